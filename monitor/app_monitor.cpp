@@ -1,0 +1,139 @@
+#include "app_monitor.h"
+
+#include <exception>
+#include <new>
+#include <system_error>
+
+#include "platform/command_line.h"
+#include "platform/system_error.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+
+CAppMonitor::CAppMonitor(MonitorTimings timings, std::shared_ptr<const MonitorClock> clock)
+    : m_shared(std::make_shared<Shared>()) {
+    m_shared->timings = timings;
+    m_shared->clock = clock ? std::move(clock) : std::make_shared<const MonitorClock>();
+}
+
+CAppMonitor::~CAppMonitor() {
+    if (m_pMonitorThread) Stop(5000);
+}
+
+void CAppMonitor::Start(const std::string& commandLine) {
+    if (m_pMonitorThread) {
+        // A thread that has asked for its own end after a failed relaunch is
+        // about to finish; wait for it rather than call the monitor busy.
+        if (!m_pMonitorThread->HasEnded() && !IsStopRequested(*m_shared)) {
+            throw LoadResourceString(IDS_ALREADY_MONITORING);
+        }
+        m_pMonitorThread->WaitForEnd(platform::INFINITE);
+        m_pMonitorThread.reset();
+    }
+    m_shared->m_strCommandLine = commandLine;
+    if (m_shared->m_strCommandLine.empty()) throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
+    m_shared->m_pOwnerThread = platform::CurrentThreadQueue();
+    SetStopRequest(false);
+    LaunchApplication(*m_shared);
+    try {
+        m_pMonitorThread = std::make_unique<platform::WorkerThread>(
+            [shared = m_shared] { MonitorThreadProc(shared.get()); });
+    } catch (const std::system_error& error) {
+        throw "The application was started, but it cannot be monitored: " +
+            platform::SystemErrorText(error.code().value());
+    }
+}
+
+void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
+    SetStopRequest(true);
+    if (!m_pMonitorThread) return;
+    if (!m_pMonitorThread->WaitForEnd(timeoutMs)) {
+        // The thread is still in a relaunch. It keeps its own state and ends
+        // when the relaunch is over; the monitor goes on with new state.
+        m_shared->letGo = true;
+        auto fresh = std::make_shared<Shared>();
+        fresh->timings = m_shared->timings;
+        fresh->clock = m_shared->clock;
+        m_shared = std::move(fresh);
+    }
+    m_pMonitorThread.reset();
+}
+
+void CAppMonitor::SetStopRequest(bool value) { SetStopRequest(*m_shared, value); }
+
+void CAppMonitor::SetStopRequest(Shared& shared, bool value) {
+    {
+        std::lock_guard lock(shared.m_cs);
+        shared.m_bStop = value;
+    }
+    if (value) shared.stopRequested.notify_all();
+}
+
+bool CAppMonitor::IsStopRequested(Shared& shared) {
+    std::lock_guard lock(shared.m_cs);
+    return shared.m_bStop;
+}
+
+void CAppMonitor::LaunchApplication(Shared& shared) {
+    shared.m_hProcess.Close();
+    platform::CommandLineWords command = platform::SplitCommandLine(shared.m_strCommandLine);
+    if (!command.IsValid()) throw command.error;
+    platform::SpawnResult spawned = platform::SpawnProcess(command.words);
+    if (spawned.error != 0) throw platform::SystemErrorText(spawned.error);
+    if (spawned.process.Wait(shared.timings.survival) !=
+        platform::ProcessHandle::WaitResult::TimedOut) {
+        spawned.process.Close();
+        throw LoadResourceString(IDS_ENDED_AT_ONCE);
+    }
+    shared.m_hProcess = std::move(spawned.process);
+}
+
+void CAppMonitor::CheckApplication(Shared& shared) {
+    using platform::ProcessHandle;
+    if (shared.m_hProcess.Wait(std::chrono::milliseconds(0)) ==
+        ProcessHandle::WaitResult::TimedOut) {
+        return;
+    }
+    std::string failure;
+    try {
+        LaunchApplication(shared);
+        if (!shared.letGo) {
+            platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 1, nullptr});
+        }
+        return;
+    } catch (const std::string& text) {
+        failure = text;
+    } catch (const std::exception& error) {
+        // Nothing may escape the thread; a failure of the system is a failed relaunch too.
+        failure = std::string(error.what()) + "\r\n";
+    }
+    SetStopRequest(shared, true);
+    if (shared.letGo) return;
+    std::unique_ptr<std::string> copy;
+    try {
+        copy = std::make_unique<std::string>(std::move(failure));
+    } catch (const std::bad_alloc&) {
+        // The receiver takes a null text for a failure it cannot describe.
+    }
+    platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 0, std::move(copy)});
+}
+
+unsigned CAppMonitor::MonitorThreadProc(void* param) {
+    Shared& shared = *static_cast<Shared*>(param);
+    const MonitorClock& clock = *shared.clock;
+    MonitorClock::TimePoint last = clock.Now();
+    std::unique_lock lock(shared.m_cs);
+    // Sleeps until a check is due or a stop is asked; a stop wakes it at once.
+    while (!shared.m_bStop) {
+        const MonitorClock::TimePoint due = last + shared.timings.checkInterval;
+        if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
+                                            [&shared] { return shared.m_bStop; })) {
+            break;
+        }
+        if (clock.Now() < due) continue;
+        lock.unlock();
+        CheckApplication(shared);
+        last = clock.Now();
+        lock.lock();
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// Messages posted from one thread to another.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+inline constexpr unsigned WM_USER = 0x0400;
+
+struct ThreadMessage {
+    unsigned message = 0;
+    std::uintptr_t wParam = 0;
+    // What the message carries, owned by whoever holds the message; freed with
+    // it when the message is never read.
+    std::unique_ptr<std::string> text;
+};
+
+// The queue of one thread that wants messages. Posting is thread-safe and keeps
+// the order of posting.
+class MessageQueue {
+  public:
+    void Post(ThreadMessage message);
+    std::optional<ThreadMessage> Take();
+    std::optional<ThreadMessage> WaitAndTake(std::chrono::milliseconds timeout);
+
+    // Called after each post, on the posting thread, for an event loop that has
+    // to be woken up. Cleared with an empty function before what it refers to goes.
+    void SetWakeup(std::function<void()> wakeup);
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<ThreadMessage> m_messages;
+    std::function<void()> m_wakeup;
+};
+
+// Refers to a thread's queue without keeping it alive.
+using ThreadRef = std::weak_ptr<MessageQueue>;
+
+// The calling thread's queue, made on first use and gone with the thread.
+std::shared_ptr<MessageQueue> CurrentThreadQueue();
+
+// Posts to the thread's queue; a thread whose queue is gone gets nothing, and
+// the message is freed. Returns whether the message was queued.
+bool PostThreadMessage(const ThreadRef& thread, ThreadMessage message);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// A thread whose end can be awaited with a time limit.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+// A wait time in milliseconds; this one means no limit.
+inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
+
+// There is no forcible end of a thread here: one that has not ended when its
+// object goes is let go and ends by itself, so its function must hold
+// everything it uses.
+class WorkerThread {
+  public:
+    // Starts proc at once; throws std::system_error when no thread can be made.
+    explicit WorkerThread(std::function<void()> proc);
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    ~WorkerThread();
+
+    // Whether the thread has ended within the time (INFINITE: waits for it).
+    bool WaitForEnd(std::uint32_t timeoutMs);
+    bool HasEnded() const;
+
+  private:
+    struct EndState {
+        mutable std::mutex mutex;
+        std::condition_variable ended;
+        bool hasEnded = false;
+    };
+    std::shared_ptr<EndState> m_end;
+    std::thread m_thread;
+};
+
+}  // namespace platform

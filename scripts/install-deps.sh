@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for building ("build") or for
+# building and testing ("test"). Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
+if [[ "${1:-build}" == test ]]; then
+  packages+=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
+             imagemagick desktop-file-utils libglib2.0-dev libglib2.0-bin fonts-dejavu-core
+             dpkg-dev file)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

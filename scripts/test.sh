@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite through ctest:
+# the full build, then the core again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+scripts/check-format.sh
+
+jobs=$(nproc)
+# Most tests wait on real processes rather than compute, so run more than the cores.
+test_jobs=$(( jobs < 4 ? 8 : jobs * 2 ))
+
+cmake -S . -B build -DBOLTMENDER_WERROR=ON -DBOLTMENDER_WITH_APP=ON -DBOLTMENDER_WITH_BENCH=ON -DBUILD_TESTING=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$test_jobs" --output-on-failure
+
+for sanitizer in address,undefined thread; do
+  dir="build-${sanitizer%%,*}"
+  cmake -S . -B "$dir" -DBOLTMENDER_WERROR=ON -DBOLTMENDER_WITH_APP=OFF -DBOLTMENDER_WITH_BENCH=OFF \
+    -DBOLTMENDER_SANITIZE="$sanitizer"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure
+done
+echo "All tests passed."

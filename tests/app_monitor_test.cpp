@@ -1,0 +1,234 @@
+#include "monitor/app_monitor.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
+
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test_support;
+using platform::ThreadMessage;
+
+// Programs killed by a signal would otherwise leave core files behind.
+const bool kNoCoreFiles = [] {
+    const rlimit none{0, 0};
+    return ::setrlimit(RLIMIT_CORE, &none) == 0;
+}();
+
+constexpr MonitorTimings kShort{std::chrono::milliseconds(300), std::chrono::milliseconds(400)};
+
+std::optional<ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
+    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
+}
+
+std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
+    try {
+        monitor.Start(commandLine);
+    } catch (const std::string& text) {
+        return text;
+    }
+    return {};
+}
+
+class MonitorTest : public testing::Test {
+  protected:
+    void SetUp() override { m_fdsBefore = CountOpenFds(); }
+    void TearDown() override {
+        KillAll(ReadPids(m_pids));
+        EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 5s));
+        EXPECT_EQ(CountOpenFds(), m_fdsBefore);
+    }
+
+    // A shell command that records its pid before it runs `body`.
+    std::string Recorded(const std::string& body) const {
+        return "sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body);
+    }
+    std::vector<pid_t> Pids() const { return ReadPids(m_pids); }
+
+    TempDir m_dir;
+    std::filesystem::path m_pids = m_dir / "pids";
+    int m_fdsBefore = 0;
+};
+
+class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RestartTest, RestartsTheApplicationAtEveryCheckHoweverItEnded) {
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded(std::string("sleep 0.6; ") + GetParam()));
+    for (int restart = 0; restart < 2; ++restart) {
+        std::optional<ThreadMessage> message = NextMessage(30s);
+        ASSERT_TRUE(message) << "restart " << restart;
+        EXPECT_EQ(message->message, WM_MONITOR_NOTIFY);
+        EXPECT_EQ(message->wParam, 1u);
+        EXPECT_EQ(message->text, nullptr);
+    }
+    monitor.Stop(platform::INFINITE);
+    EXPECT_GE(Pids().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RestartTest,
+                         testing::Values("exit 0", "exit 1", "kill -KILL $$", "kill -TERM $$",
+                                         "kill -SEGV $$"));
+
+TEST_F(MonitorTest, ARelaunchThatEndsAtOnceStopsMonitoringWithOneFailure) {
+    // Lives long enough the first time, then ends at once whenever it is run again.
+    const std::string marker = Quoted(m_dir / "ran-once");
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 0.6"));
+    std::optional<ThreadMessage> failure = NextMessage(30s);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->wParam, 0u);
+    ASSERT_NE(failure->text, nullptr);
+    EXPECT_EQ(*failure->text, LoadResourceString(IDS_ENDED_AT_ONCE));
+    // Monitoring has ended: no further check, so nothing else arrives.
+    EXPECT_FALSE(NextMessage(1500ms));
+    EXPECT_EQ(Pids().size(), 2u);
+    // The thread that failed is ending or gone; a new start is not refused as busy.
+    EXPECT_EQ(ThrownText(monitor, Recorded("exit 0")), LoadResourceString(IDS_ENDED_AT_ONCE));
+}
+
+TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
+    WriteFile(m_dir / "not-executable", "#!/bin/sh\nsleep 30\n", 0644);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", LoadResourceString(IDS_EMPTY_COMMAND_LINE)},
+        {"boltmender-no-such-program --flag", "No such file or directory\r\n"},
+        {Quoted(m_dir / "not-executable"), "Permission denied\r\n"},
+        {"true", LoadResourceString(IDS_ENDED_AT_ONCE)},
+        {"sh -c 'exit 3'", LoadResourceString(IDS_ENDED_AT_ONCE)},
+    };
+    CAppMonitor monitor(kShort);
+    for (const auto& [commandLine, text] : cases) {
+        EXPECT_EQ(ThrownText(monitor, commandLine), text) << commandLine;
+    }
+    for (const char* unsplittable : {"   ", "a | b", "echo $(id)"}) {
+        const std::string text = ThrownText(monitor, unsplittable);
+        EXPECT_GT(text.size(), 2u) << unsplittable;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << unsplittable;
+    }
+    EXPECT_FALSE(NextMessage(1s));
+}
+
+TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded("exec sleep 30"));
+    EXPECT_EQ(ThrownText(monitor, "sleep 31"), LoadResourceString(IDS_ALREADY_MONITORING));
+    ASSERT_EQ(Pids().size(), 1u);
+    // Still watching the first command line.
+    KillAll(Pids());
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    EXPECT_EQ(Pids().size(), 2u);
+}
+
+TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother) {
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded("exec sleep 30"));
+    monitor.Stop(platform::INFINITE);
+    ASSERT_EQ(Pids().size(), 1u);
+    EXPECT_TRUE(IsAlive(Pids()[0]));
+    EXPECT_FALSE(NextMessage(1s));
+    EXPECT_TRUE(IsAlive(Pids()[0]));
+
+    monitor.Start(Recorded("exec sleep 30"));
+    ASSERT_EQ(Pids().size(), 2u);
+    EXPECT_TRUE(IsAlive(Pids()[0]));
+    EXPECT_TRUE(IsAlive(Pids()[1]));
+    monitor.Stop(platform::INFINITE);
+    // Stopping twice, or with no thread, is harmless.
+    monitor.Stop(0);
+}
+
+TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded("sleep 0.6"));
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->wParam, 1u);
+    const pid_t relaunched = Pids().back();
+    ASSERT_TRUE(IsAlive(relaunched));
+    EXPECT_EQ(NiceOf(relaunched), ::getpriority(PRIO_PROCESS, 0));
+    EXPECT_EQ(::sched_getscheduler(relaunched), ::sched_getscheduler(0));
+}
+
+// Time that moves only when the test says so.
+class ManualClock : public MonitorClock {
+  public:
+    TimePoint Now() const override { return TimePoint(std::chrono::nanoseconds(m_now.load())); }
+    TimePoint WakeAt(TimePoint) const override {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    }
+    void Advance(std::chrono::nanoseconds by) { m_now += by.count(); }
+
+  private:
+    std::atomic<std::int64_t> m_now{std::chrono::nanoseconds(std::chrono::hours(1)).count()};
+};
+
+TEST_F(MonitorTest, ChecksFollowTheMonitorsClockAndComeOncePastTenWholeSeconds) {
+    auto clock = std::make_shared<ManualClock>();
+    CAppMonitor monitor({std::chrono::milliseconds(300), std::chrono::seconds(11)}, clock);
+    monitor.Start(Recorded("sleep 0.4"));
+    // The application has ended, but on the monitor's clock no time has passed.
+    EXPECT_FALSE(NextMessage(1500ms));
+    clock->Advance(std::chrono::seconds(11) - std::chrono::nanoseconds(1));
+    EXPECT_FALSE(NextMessage(500ms));
+    clock->Advance(std::chrono::nanoseconds(1));
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    // The interval is counted from the end of that check.
+    EXPECT_FALSE(NextMessage(1500ms));
+    EXPECT_EQ(Pids().size(), 2u);
+}
+
+// The real timings, for each main path.
+TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
+    CAppMonitor monitor;
+    const auto started = std::chrono::steady_clock::now();
+    monitor.Start(Recorded("sleep 6"));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);
+    std::optional<ThreadMessage> message = NextMessage(60s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    ASSERT_EQ(Pids().size(), 2u);
+    monitor.Stop(platform::INFINITE);
+    EXPECT_TRUE(IsAlive(Pids()[1]));
+}
+
+TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
+    const std::string marker = Quoted(m_dir / "ran-once");
+    CAppMonitor monitor;
+    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 6"));
+    std::optional<ThreadMessage> failure = NextMessage(60s);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->wParam, 0u);
+    ASSERT_NE(failure->text, nullptr);
+    EXPECT_EQ(*failure->text, LoadResourceString(IDS_ENDED_AT_ONCE));
+}
+
+TEST_F(MonitorTest, TeardownDuringALongRelaunchLetsTheThreadFinishAlone) {
+    const std::string marker = Quoted(m_dir / "ran-once");
+    {
+        // The relaunch waits six seconds, longer than the teardown's five.
+        CAppMonitor monitor({std::chrono::milliseconds(6000), std::chrono::milliseconds(100)});
+        monitor.Start(
+            Recorded("[ -e " + marker + " ] && exec sleep 30; touch " + marker + "; sleep 6.2"));
+        ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
+    }
+    // The monitor is gone while its thread is still in the relaunch; the thread
+    // finishes on its own state, and the application it started keeps running.
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(Pids().size(), 2u);
+    EXPECT_TRUE(IsAlive(Pids()[1]));
+    EXPECT_FALSE(NextMessage(0ms));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/system_error.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ProcessHandle;
+using platform::SpawnProcess;
+using namespace std::chrono_literals;
+using namespace test_support;
+
+class ProcessTest : public testing::Test {
+  protected:
+    void SetUp() override { m_fdsBefore = CountOpenFds(); }
+    void TearDown() override {
+        EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 3s));
+        EXPECT_EQ(CountOpenFds(), m_fdsBefore);
+    }
+    int m_fdsBefore = 0;
+};
+
+std::string StatusField(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+    }
+    return {};
+}
+
+TEST_F(ProcessTest, WaitsForTheEndOfARunningProcess) {
+    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
+    ASSERT_EQ(spawned.error, 0);
+    ProcessHandle& process = spawned.process;
+    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
+    EXPECT_EQ(process.Wait(50ms), ProcessHandle::WaitResult::TimedOut);
+    ::kill(process.Pid(), SIGKILL);
+    EXPECT_EQ(process.Wait(10s), ProcessHandle::WaitResult::Ended);
+    process.Close();
+    EXPECT_FALSE(process.IsOpen());
+    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Failed);
+}
+
+TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
+    ASSERT_GE(leaked, 3);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGUSR1, &ignore, &previous);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigset_t previousMask;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+
+    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
+
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    ::close(leaked);
+    ASSERT_EQ(spawned.error, 0);
+    const pid_t pid = spawned.process.Pid();
+    // The exec has happened once the child runs sleep.
+    ASSERT_TRUE(WaitUntil([pid] { return StatusField(pid, "Name") == "sleep"; }, 5s));
+
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        EXPECT_LE(std::stoi(entry.path().filename()), 2) << "inherited " << entry.path();
+    }
+    // glibc keeps its two internal signals, 32 and 33, ignored in every child it
+    // spawns; no program can use them, so only the others are checked.
+    constexpr unsigned long long kInternal = 0x180000000ull;
+    EXPECT_EQ(std::stoull(StatusField(pid, "SigIgn"), nullptr, 16) & ~kInternal, 0u);
+    EXPECT_EQ(std::stoull(StatusField(pid, "SigBlk"), nullptr, 16), 0u);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::current_path());
+    ::kill(pid, SIGKILL);
+}
+
+TEST_F(ProcessTest, ReportsWhyAProgramCannotRun) {
+    TempDir dir;
+    WriteFile(dir / "not-executable", "#!/bin/sh\nexit 0\n", 0644);
+    WriteFile(dir / "no-interpreter-line", "exit 0\n", 0755);
+    fs::create_directory(dir / "folder");
+    const std::pair<std::string, int> cases[] = {
+        {"boltmender-no-such-program", ENOENT},
+        {(dir / "missing").string(), ENOENT},
+        {(dir / "not-executable").string(), EACCES},
+        {(dir / "folder").string(), EACCES},
+        {(dir / "no-interpreter-line").string(), ENOEXEC},
+    };
+    for (const auto& [program, error] : cases) {
+        platform::SpawnResult spawned = SpawnProcess({program});
+        EXPECT_EQ(spawned.error, error) << program;
+        EXPECT_FALSE(spawned.process.IsOpen()) << program;
+    }
+    EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory\r\n");
+}
+
+TEST_F(ProcessTest, ClosingARunningChildStillReapsItWhenItEnds) {
+    platform::SpawnResult spawned = SpawnProcess({"sleep", "0.3"});
+    ASSERT_EQ(spawned.error, 0);
+    const pid_t pid = spawned.process.Pid();
+    spawned.process.Close();
+    EXPECT_TRUE(IsAlive(pid));
+    // Reaped, so the pid is gone from /proc rather than left as a zombie.
+    EXPECT_TRUE(WaitUntil([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+}
+
+}  // namespace
