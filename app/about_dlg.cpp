@@ -1,0 +1,22 @@
+#include "about_dlg.h"
+
+#include <QPushButton>
+
+#include "dialog_builder.h"
+#include "res/resource.h"
+#include "thread_message_pump.h"
+
+CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    const std::vector<BuiltControl> controls =
+        BuildDialog(*this, *FindDialogTemplate(IDD_ABOUT), icon);
+    if (auto* ok = qobject_cast<QPushButton*>(FindControl(controls, IDOK))) {
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+}
+
+int CAboutDlg::DoModal() {
+    const ThreadMessagePump::ModalScope modal;
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}

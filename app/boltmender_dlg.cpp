@@ -1,0 +1,127 @@
+#include "boltmender_dlg.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include "about_dlg.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "thread_message_pump.h"
+
+namespace {
+
+// The window commands the program carries out itself.
+constexpr unsigned kMinimizeCommand = 0xF020;
+constexpr unsigned kCloseCommand = 0xF060;
+
+QIcon LoadProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48}) {
+        icon.addFile(QStringLiteral(":/icons/boltmender-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace
+
+CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
+    : m_hIcon(LoadProgramIcon()), m_monitor(timings), m_lpCmdLine(std::move(commandLineArguments)) {
+    // A normal top-level window with a taskbar entry of its own: fixed size,
+    // a minimize button, no maximize button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+}
+
+CBoltmenderDlg::~CBoltmenderDlg() = default;
+
+int CBoltmenderDlg::DoModal() {
+    m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN), m_hIcon);
+    m_bEnded = false;
+    OnInitDialog();
+    if (m_bEnded) return m_nResult;
+    if (!isVisible()) {
+        // The template is placed at 0, 0: centred on the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    // A loop of our own rather than exec(): exec() would announce the window as
+    // a modal dialog, which taskbars may leave out.
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    if (!m_bEnded) loop.exec();
+    return m_nResult;
+}
+
+void CBoltmenderDlg::DoDataExchange() {
+    m_editCommandLine = qobject_cast<QLineEdit*>(FindControl(m_controls, IDC_COMMAND_LINE));
+    m_btnStart = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_START));
+    m_btnStop = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_STOP));
+    m_editEventLog = qobject_cast<QPlainTextEdit*>(FindControl(m_controls, IDC_EVENT_LOG));
+    m_chkAutoStart = qobject_cast<QCheckBox*>(FindControl(m_controls, IDC_AUTO_START));
+}
+
+bool CBoltmenderDlg::OnInitDialog() {
+    DoDataExchange();
+    if (FindDialogTemplate(IDD_MAIN)->style & dialog_style::kSystemMenu) {
+        m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
+    }
+    setWindowIcon(m_hIcon);
+    return true;
+}
+
+bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
+    (void)message;
+    return false;
+}
+
+void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
+    (void)lParam;
+    if ((nID & 0xFFF0) == IDM_ABOUT) {
+        CAboutDlg about(m_hIcon, this);
+        about.DoModal();
+    } else if (nID == kMinimizeCommand) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    } else if (nID == kCloseCommand) {
+        close();
+    }
+}
+
+void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(tr("Mi&nimize"), this, [this] { OnSysCommand(kMinimizeCommand, 0); });
+    menu.addAction(tr("&Close"), this, [this] { OnSysCommand(kCloseCommand, 0); });
+    if (!m_strAboutMenu.isEmpty()) {
+        menu.addSeparator();
+        QAction* about =
+            menu.addAction(m_strAboutMenu, this, [this] { OnSysCommand(IDM_ABOUT, 0); });
+        about->setData(IDM_ABOUT);
+    }
+    // The menu's loop is a nested one: notifications wait until it is closed.
+    const ThreadMessagePump::ModalScope modal;
+    menu.exec(event->globalPos());
+}
+
+void CBoltmenderDlg::closeEvent(QCloseEvent* event) {
+    // The window stays unless OnClose ends the dialog.
+    event->ignore();
+    OnClose();
+}
+
+void CBoltmenderDlg::OnClose() { EndDialog(IDCANCEL); }
+
+void CBoltmenderDlg::reject() { EndDialog(IDCANCEL); }
+
+void CBoltmenderDlg::EndDialog(int result) {
+    m_bEnded = true;
+    m_nResult = result;
+    QDialog::done(result);
+}

@@ -1,0 +1,60 @@
+// The main window: the whole user interface of the utility.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "dialog_builder.h"
+#include "monitor/app_monitor.h"
+#include "platform/thread_messages.h"
+
+class CBoltmenderDlg : public QDialog {
+  public:
+    // `commandLineArguments`: the program's arguments after its name, joined by blanks.
+    explicit CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings = {});
+    ~CBoltmenderDlg() override;
+
+    // Runs the start-up, then the modal loop unless the start-up ended the
+    // dialog; returns IDOK or IDCANCEL.
+    int DoModal();
+    // Offered every message posted to the user-interface thread; returns
+    // whether it was handled.
+    bool PreTranslateMessage(platform::ThreadMessage& message);
+    // Whether the start-up failed and ended the dialog before it was shown.
+    bool StartupFailed() const { return m_bStartupFailed; }
+
+    // The dialog's cancel command (the Escape key): ends it without OnClose.
+    void reject() override;
+
+  protected:
+    virtual bool OnInitDialog();
+    void OnSysCommand(unsigned nID, long lParam);
+    void OnClose();
+
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void DoDataExchange();
+    void EndDialog(int result);
+
+    QIcon m_hIcon;
+    CAppMonitor m_monitor;
+    QLineEdit* m_editCommandLine = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPlainTextEdit* m_editEventLog = nullptr;
+    QCheckBox* m_chkAutoStart = nullptr;
+
+    QString m_lpCmdLine;
+    std::vector<BuiltControl> m_controls;
+    QString m_strAboutMenu;  // empty when the window has no About item
+    bool m_bEnded = false;
+    int m_nResult = 0;
+    bool m_bStartupFailed = false;
+};

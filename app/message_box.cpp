@@ -1,0 +1,41 @@
+#include "message_box.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "thread_message_pump.h"
+
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+MessageAnswer AppMessageBox(QWidget* parent, const QString& text, MessageIcon icon,
+                            MessageButtons buttons) {
+    const MessageBoxRequest request{QCoreApplication::applicationName(), text, icon, buttons};
+    // Whatever answers, notifications wait until the box is gone.
+    const ThreadMessagePump::ModalScope modal;
+    if (Hook()) return Hook()(request);
+
+    QMessageBox box(
+        icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Critical, request.title,
+        text,
+        buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+        parent);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == MessageButtons::YesNo) box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        default:
+            return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+}
