@@ -1,0 +1,15 @@
+#include "local_timestamp.h"
+
+namespace platform {
+
+std::string LocalTimestamp(std::time_t when) {
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr) return {};
+    char buffer[128];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%d/%m/%y %H.%M.%S", &local);
+    return std::string(buffer, length);
+}
+
+std::string LocalTimestampNow() { return LocalTimestamp(std::time(nullptr)); }
+
+}  // namespace platform

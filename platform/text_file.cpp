@@ -1,0 +1,99 @@
+#include "platform/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+namespace {
+
+// EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
+bool LockHeldElsewhere(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+
+// The translation of a text-mode stream, byte for byte, as readers of the log
+// expect it: an LF that already follows a CR still gains one of its own.
+std::string TextModeBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() +
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string DescribeFileError(const FileError& failure) {
+    const bool opening = failure.operation == FileError::Operation::Open;
+    const std::string cause = opening && LockHeldElsewhere(failure.error)
+                                  ? std::string("it is in use by another program")
+                                  : SystemErrorDescription(failure.error);
+    return "\"" + failure.fileName + "\" cannot be " + (opening ? "opened" : "written") + ": " +
+           cause + ".";
+}
+
+TextFile::~TextFile() { Close(); }
+
+std::optional<FileError> TextFile::Open(const std::string& fileName) {
+    // Closed before the new open, or reopening the same file would fail on our own lock.
+    Close();
+    m_fileName = fileName;
+    const auto failure = [&](int error) {
+        return FileError{FileError::Operation::Open, error, fileName};
+    };
+
+    // Close-on-exec: the monitored application must not inherit the log, nor
+    // hold its lock after we have closed it.
+    UniqueFd fd;
+    do {
+        fd.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    } while (!fd.IsValid() && errno == EINTR);
+    if (!fd.IsValid()) return failure(errno);
+
+    // An advisory lock keeps a second instance from interleaving its entries
+    // with ours; it binds only those who ask for it, so readers are not kept out.
+    int locked;
+    do {
+        locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) return failure(errno);
+
+    m_fd = std::move(fd);
+    return std::nullopt;
+}
+
+std::optional<FileError> TextFile::WriteString(std::string_view text) {
+    const auto failure = [&](int error) {
+        return FileError{FileError::Operation::Write, error, m_fileName};
+    };
+    if (!IsOpen()) return failure(EBADF);
+
+    // One write for the whole text, and no buffer of ours: what a call has
+    // written is in the file even if the process is killed right after.
+    const std::string bytes = TextModeBytes(text);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(m_fd.Get(), rest.data(), rest.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return failure(errno);
+        }
+        // A write that takes nothing and reports nothing would repeat forever.
+        if (written == 0) return failure(EIO);
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+void TextFile::Close() { m_fd.Reset(); }
+
+}  // namespace platform
