@@ -1,0 +1,192 @@
+#include "platform/autostart_entry.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The characters the Desktop Entry Specification reserves in Exec arguments: an
+// argument holding any of them has to be quoted.
+constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
+// Those that still mean something inside double quotes and take a backslash there.
+constexpr std::string_view kEscapedInQuotes = "\"`$\\";
+
+std::string HomeFolder() {
+    if (const char* home = ::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    // The size the system suggests is only a hint; a long entry needs more.
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+           ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return {};
+    return found->pw_dir;
+}
+
+// The escapes every string value of a desktop entry takes, applied last because
+// a reader undoes them first, before it looks at quotes or field codes.
+std::string EscapedStringValue(const std::string& value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A name that stays inside the autostart folder.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos;
+}
+
+// mkdir for each missing folder down to this one, so that new folders get 0700
+// as the XDG Base Directory Specification asks (create_directories would use 0777).
+bool CreateFolders(const fs::path& folder) {
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        struct stat status {};
+        if (::stat(partial.c_str(), &status) == 0) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Removes the temporary file on every way out but the one that renamed it.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!m_kept) ::unlink(m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+    void Keep() { m_kept = true; }
+
+  private:
+    std::string m_path;
+    bool m_kept = false;
+};
+
+}  // namespace
+
+fs::path UserConfigHome() {
+    // A relative XDG_CONFIG_HOME is invalid by the XDG Base Directory
+    // Specification and has to be ignored.
+    if (const char* configured = ::getenv("XDG_CONFIG_HOME");
+        configured != nullptr && fs::path(configured).is_absolute())
+        return configured;
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return fs::path(home) / ".config";
+}
+
+fs::path AutostartEntryPath(const std::string& name) {
+    return UserConfigHome() / "autostart" / (name + ".desktop");
+}
+
+std::string DesktopExecArgument(const std::string& argument) {
+    // An empty argument needs quotes to be an argument at all.
+    const bool quote =
+        argument.empty() || argument.find_first_of(kReservedInExec) != std::string::npos;
+    std::string quoted;
+    if (quote) quoted += '"';
+    for (const char c : argument) {
+        if (quote && kEscapedInQuotes.find(c) != std::string_view::npos) quoted += '\\';
+        // A lone "%" would start a field code.
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    if (quote) quoted += '"';
+    return EscapedStringValue(quoted);
+}
+
+std::string AutostartEntryText(const std::string& executablePath) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Boltmender Utility\n"
+           "Exec=" +
+           DesktopExecArgument(executablePath) +
+           " -auto\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
+    // Without a known home the path would be relative to whatever folder we run in.
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return false;
+    const fs::path entry = AutostartEntryPath(name);
+    const fs::path folder = entry.parent_path();
+    if (!CreateFolders(folder)) return false;
+
+    // Hidden and without the .desktop ending, so that no session reads it while
+    // it is incomplete. Close-on-exec, as another thread may be starting a program.
+    std::string pattern = (folder / ("." + name + ".desktop.XXXXXX")).string();
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.IsValid()) return false;
+    TemporaryFile temporary(std::move(pattern));
+
+    // mkostemp makes the file private; an entry is no secret and is normally
+    // readable like any other. fsync before rename: a crash must not leave an
+    // empty entry in place of the old one.
+    if (!WriteAll(fd.Get(), AutostartEntryText(executablePath)) || ::fchmod(fd.Get(), 0644) != 0 ||
+        ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
+        return false;
+    if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return false;
+    temporary.Keep();
+    return true;
+}
+
+bool DeleteAutostartEntry(const std::string& name) {
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return false;
+    if (::unlink(AutostartEntryPath(name).c_str()) == 0) return true;
+    // No entry, or not even a folder it could be in: there was nothing to remove.
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+#include "platform/autostart_entry.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+
+#include "autostart_scoped_environment.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using autostart_test::ScopedEnvironment;
+using platform::AutostartEntryPath;
+using platform::AutostartEntryText;
+using platform::DeleteAutostartEntry;
+using platform::UserConfigHome;
+using platform::WriteAutostartEntry;
+using namespace test_support;
+
+constexpr char kName[] = "boltmender";
+
+std::string ExecLine(const std::string& entry) {
+    std::istringstream lines(entry);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Exec=", 0) == 0) return line;
+    }
+    return {};
+}
+
+// Everything under a folder by relative path, with each file's content and
+// "<folder>" for folders.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        contents[fs::relative(item.path(), folder)] =
+            item.is_directory() ? std::string("<folder>") : ReadFile(item.path());
+    }
+    return contents;
+}
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+}
+
+TEST(AutostartEntryText, QuotesTheProgramPathByTheDesktopEntryRules) {
+    struct Case {
+        std::string path;
+        std::string execLine;
+    };
+    const Case cases[] = {
+        {"/usr/bin/boltmender", "Exec=/usr/bin/boltmender -auto"},
+        {"/opt/Grüße/ñandú/日本", "Exec=/opt/Grüße/ñandú/日本 -auto"},
+        {"/opt/Bolt Mender/run", R"(Exec="/opt/Bolt Mender/run" -auto)"},
+        {R"(/opt/say"hi"/run)", R"(Exec="/opt/say\\"hi\\"/run" -auto)"},
+        {"/opt/it's/run", R"(Exec="/opt/it's/run" -auto)"},
+        {"/opt/$HOME/run", R"(Exec="/opt/\\$HOME/run" -auto)"},
+        {R"(/opt/back\slash/run)", R"(Exec="/opt/back\\\\slash/run" -auto)"},
+        {"/opt/back`tick/run", R"(Exec="/opt/back\\`tick/run" -auto)"},
+        {"/opt/100%/run", "Exec=/opt/100%%/run -auto"},
+        {"/opt/100% sure/run", R"(Exec="/opt/100%% sure/run" -auto)"},
+        {"/opt/~me/a#b;c&d|e<f>g*h?i(j)", R"exec(Exec="/opt/~me/a#b;c&d|e<f>g*h?i(j)" -auto)exec"},
+        {"/opt/tab\there/new\nline", R"(Exec="/opt/tab\there/new\nline" -auto)"},
+        {"/opt/carriage\rreturn", R"(Exec=/opt/carriage\rreturn -auto)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExecLine(AutostartEntryText(c.path)), c.execLine);
+    }
+}
+
+TEST(AutostartEntryText, EmptyArgumentStaysAnArgument) {
+    EXPECT_EQ(platform::DesktopExecArgument(""), "\"\"");
+}
+
+class AutostartFolderTest : public testing::Test {
+  protected:
+    TempDir m_temp;
+    ScopedEnvironment m_home{"HOME", (m_temp / "home").string()};
+    ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_temp / "config").string()};
+};
+
+TEST_F(AutostartFolderTest, WriteCreatesPrivateFoldersAndReplacesTheWholeEntry) {
+    const fs::path configHome = m_temp / "new" / "config";
+    ScopedEnvironment configured("XDG_CONFIG_HOME", configHome.string());
+    const fs::path autostart = configHome / "autostart";
+    const std::string expected =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Boltmender Utility\n"
+        "Exec=/usr/bin/boltmender -auto\n"
+        "X-GNOME-Autostart-enabled=true\n";
+
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_EQ(AutostartEntryPath(kName), autostart / "boltmender.desktop");
+    for (const fs::path& folder : {m_temp / "new", configHome, autostart})
+        EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+    const std::map<std::string, std::string> written = {{"boltmender.desktop", expected}};
+    EXPECT_EQ(FolderContents(autostart), written);
+
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_EQ(FolderContents(autostart), written);
+
+    // A longer old entry must not leave its tail behind.
+    WriteFile(autostart / "boltmender.desktop", std::string(10000, 'x'));
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/opt/other place/run"));
+    const std::map<std::string, std::string> replaced = {
+        {"boltmender.desktop", AutostartEntryText("/opt/other place/run")}};
+    EXPECT_EQ(FolderContents(autostart), replaced);
+}
+
+TEST_F(AutostartFolderTest, DeleteRemovesOnlyTheEntryAndCountsAMissingOneAsDone) {
+    const fs::path autostart = m_temp / "config" / "autostart";
+    fs::create_directories(autostart);
+    WriteFile(autostart / "other.desktop", "[Desktop Entry]\n");
+    const auto before = FolderContents(autostart);
+
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    EXPECT_EQ(FolderContents(autostart), before);
+    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    EXPECT_EQ(FolderContents(autostart), before);
+
+    ScopedEnvironment absent("XDG_CONFIG_HOME", (m_temp / "absent").string());
+    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    EXPECT_FALSE(fs::exists(m_temp / "absent"));
+}
+
+TEST_F(AutostartFolderTest, PlainFileWhereAFolderShouldBeRefusesTheWrite) {
+    // Each layout puts a file where the config folder or the autostart folder belongs.
+    for (const std::string blocked : {"config/autostart", "config"}) {
+        SCOPED_TRACE(blocked);
+        TempDir layout;
+        fs::create_directories((layout / blocked).parent_path());
+        WriteFile(layout / blocked, "not a folder");
+        const auto before = FolderContents(layout.Path());
+        ScopedEnvironment configured("XDG_CONFIG_HOME", (layout / "config").string());
+
+        EXPECT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+        EXPECT_TRUE(DeleteAutostartEntry(kName));
+        EXPECT_EQ(FolderContents(layout.Path()), before);
+    }
+}
+
+TEST_F(AutostartFolderTest, FailedWriteKeepsTheOldEntryAndLeavesNoTemporaryFile) {
+    const fs::path autostart = m_temp / "config" / "autostart";
+    fs::create_directories(autostart);
+    WriteFile(autostart / "boltmender.desktop", "old entry");
+    const auto before = FolderContents(autostart);
+
+    // A file size limit makes the write fail part way, for root as for anyone.
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit smallLimit = oldLimit;
+    smallLimit.rlim_cur = 16;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
+    const bool written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FolderContents(autostart), before);
+}
+
+TEST_F(AutostartFolderTest, ConfigHomeFallsBackToHomeConfigUnlessAbsolute) {
+    const fs::path homeConfig = m_temp / "home" / ".config";
+    for (const std::optional<std::string>& configured :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("relative/config")}) {
+        SCOPED_TRACE(configured.value_or("(unset)"));
+        ScopedEnvironment environment("XDG_CONFIG_HOME", configured);
+        EXPECT_EQ(UserConfigHome(), homeConfig);
+        ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+        EXPECT_EQ(ReadFile(homeConfig / "autostart" / "boltmender.desktop"),
+                  AutostartEntryText("/usr/bin/boltmender"));
+        ASSERT_TRUE(DeleteAutostartEntry(kName));
+    }
+    EXPECT_EQ(UserConfigHome(), m_temp / "config");
+
+    // Without HOME the user database names the home folder.
+    ScopedEnvironment noConfigHome("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnvironment noHome("HOME", std::nullopt);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(UserConfigHome(), fs::path(user->pw_dir) / ".config");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The written entry against real launchers: desktop-file-validate must accept
+// it, and GLib's "gio launch" must start exactly the program with "-auto".
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "autostart_scoped_environment.h"
+#include "platform/autostart_entry.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using autostart_test::ScopedEnvironment;
+using namespace test_support;
+
+constexpr char kRecordVariable[] = "BOLTMENDER_LAUNCH_RECORD";
+
+// Records the file it was started as, its argument count and each argument,
+// each ended by NUL; the rename makes the record appear whole.
+constexpr char kRecorder[] = R"(#!/bin/sh
+{ printf '%s\000%s\000' "$0" "$#"; for argument in "$@"; do printf '%s\000' "$argument"; done; } \
+    >"$BOLTMENDER_LAUNCH_RECORD.part" && mv "$BOLTMENDER_LAUNCH_RECORD.part" "$BOLTMENDER_LAUNCH_RECORD"
+)";
+
+// Program locations under a temporary folder, each awkward for a launcher.
+const char* const kOddPrograms[] = {
+    "with blank/run me",         R"(double"quote/say"hi")",
+    "single'quote/it's",         "$HOME/$HOME",
+    R"(back\slash/run\me)",      "back`tick/run`me`",
+    "Grüße ñandú/日本語",        "~tilde #hash/a;b&c|d<e>f*g?h(i)",
+    "tab\tand\nnewline/run\tme", R"(all at once/'$HOME' "`\x" ~ \\ ñ)",
+};
+
+bool HasProgram(const std::string& name) {
+    const char* path = ::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command line, collecting standard output and standard error.
+CommandResult RunShellCommand(const std::string& commandLine) {
+    struct PipeCloser {
+        void operator()(FILE* pipe) const { ::pclose(pipe); }
+    };
+    CommandResult result;
+    FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::unique_ptr<FILE, PipeCloser> owned(pipe);
+    char buffer[4096];
+    std::size_t length = 0;
+    while ((length = ::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, length);
+    const int status = ::pclose(owned.release());
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+class AutostartLaunchTest : public testing::Test {
+  protected:
+    // Puts the recording program at the odd path and writes the entry for it.
+    fs::path PlaceProgram(const std::string& relativePath) {
+        const fs::path program = m_temp / "programs" / relativePath;
+        fs::create_directories(program.parent_path());
+        WriteFile(program, kRecorder, 0755);
+        EXPECT_TRUE(platform::WriteAutostartEntry("boltmender", program.string()));
+        return program;
+    }
+
+    TempDir m_temp;
+    ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_temp / "config").string()};
+    ScopedEnvironment m_record{kRecordVariable, std::nullopt};
+};
+
+TEST_F(AutostartLaunchTest, DesktopFileValidateAcceptsTheEntry) {
+    if (!HasProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate missing";
+    std::vector<std::string> programs(std::begin(kOddPrograms), std::end(kOddPrograms));
+    // GLib refuses to launch any program whose path holds "%", so this is checked here only.
+    programs.push_back("100% sure/50%off");
+    for (const std::string& relativePath : programs) {
+        SCOPED_TRACE(relativePath);
+        PlaceProgram(relativePath);
+        const fs::path entry = platform::AutostartEntryPath("boltmender");
+        const CommandResult validated = RunShellCommand("desktop-file-validate " + Quoted(entry));
+        EXPECT_EQ(validated.exitCode, 0) << validated.output << ReadFile(entry);
+    }
+}
+
+TEST_F(AutostartLaunchTest, GioLaunchStartsTheProgramWithTheOneArgumentAuto) {
+    if (!HasProgram("gio")) GTEST_SKIP() << "gio missing";
+    int index = 0;
+    for (const char* relativePath : kOddPrograms) {
+        SCOPED_TRACE(relativePath);
+        const fs::path program = PlaceProgram(relativePath);
+        const fs::path record = m_temp / ("record" + std::to_string(index++));
+        ::setenv(kRecordVariable, record.c_str(), 1);
+        const fs::path entry = platform::AutostartEntryPath("boltmender");
+
+        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
+        // gio may warn, for example about a missing D-Bus; only the record counts.
+        const bool recorded = WaitUntil([&] { return fs::exists(record); }, 10s);
+        EXPECT_TRUE(recorded) << "gio exited " << launched.exitCode << ": " << launched.output
+                              << ReadFile(entry);
+        if (!recorded) continue;
+        using namespace std::string_literals;
+        EXPECT_EQ(ReadFile(record), program.string() + "\0"s + "1\0"s + "-auto\0"s)
+            << launched.output << ReadFile(entry);
+    }
+}
+
+}  // namespace
