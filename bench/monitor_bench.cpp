@@ -1,0 +1,411 @@
+// Prints how quickly the application monitor stops, how often its thread wakes
+// while the application runs, and what a launch costs beyond the survival wait,
+// each beside its target. Only prints: a slow machine is no reason to fail.
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "monitor/app_monitor.h"
+#include "platform/process.h"
+#include "platform/system_error.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
+using FractionalSeconds = std::chrono::duration<double>;
+
+// Runs until it is killed and never exits by itself, so the monitor never relaunches it.
+constexpr const char* kApplicationCommandLine = "sleep 600";
+
+struct Options {
+    int stopRuns = 20;
+    int wakeSeconds = 60;
+    int launchRuns = 200;
+};
+
+// Thrown when the run is asked to end, so that the scopes unwind through the
+// guards that kill the children.
+struct Interrupted {};
+
+sigset_t EndRequestSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// Blocked before any thread exists, so that every thread inherits the mask and
+// the signals wait for Pause to take them: dying of one would leave the
+// children running. The children get an empty mask from SpawnProcess.
+void BlockEndRequestSignals() {
+    const sigset_t signals = EndRequestSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+// Waits for the duration; throws Interrupted when an end is asked meanwhile.
+void Pause(Clock::duration duration) {
+    const sigset_t signals = EndRequestSignals();
+    const Clock::time_point end = Clock::now() + duration;
+    for (;;) {
+        const Clock::duration left = std::max(Clock::duration::zero(), end - Clock::now());
+        const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec timeout{
+            static_cast<time_t>(wholeSeconds.count()),
+            static_cast<long>(std::chrono::nanoseconds(left - wholeSeconds).count())};
+        if (::sigtimedwait(&signals, nullptr, &timeout) > 0) throw Interrupted{};
+        if (errno == EINTR) continue;
+        // Normally the time is up (EAGAIN); should the wait itself fail, the
+        // pause still lasts as long as asked.
+        std::this_thread::sleep_until(end);
+        return;
+    }
+}
+
+void ThrowIfInterrupted() { Pause(Clock::duration::zero()); }
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const char* const last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, value);
+    return error == std::errc() && stop == last && !text.empty();
+}
+
+// Our children, running or ended and not reaped yet. Found through /proc, so
+// that those the monitor started, whose pids it keeps to itself, are found too.
+std::vector<pid_t> ListChildren() {
+    const pid_t self = ::getpid();
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        pid_t pid = 0;
+        if (!ParseNumber(entry.path().filename().string(), pid)) continue;
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(statFile, stat)) continue;  // it has gone meanwhile
+        // The program name in parentheses may hold any character, even ")", so
+        // the fields are counted from its last parenthesis.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) continue;
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == self) children.push_back(pid);
+    }
+    return children;
+}
+
+// Waits for each to end but leaves the reaping to the ProcessHandle that holds
+// it: a pid reaped behind the handle's back could be reused by a stranger
+// before the handle goes.
+void KillChildren() {
+    for (const pid_t child : ListChildren()) {
+        ::kill(child, SIGKILL);
+        siginfo_t ending{};
+        while (::waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+    }
+}
+
+// Declared after the monitor or process handle it guards, so that it goes
+// first and the handle then reaps a child that has already ended. Finding the
+// children afresh also covers one that a failed Start left behind.
+class ChildKiller {
+  public:
+    ChildKiller() = default;
+    ChildKiller(const ChildKiller&) = delete;
+    ChildKiller& operator=(const ChildKiller&) = delete;
+    ~ChildKiller() { KillChildren(); }
+};
+
+std::set<std::string> ListOurThreads() {
+    std::set<std::string> threadIds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        threadIds.insert(entry.path().filename().string());
+    }
+    return threadIds;
+}
+
+// Each time the thread is woken it goes back to sleep afterwards, which the
+// kernel counts as a voluntary switch; being preempted counts as involuntary.
+long long ReadContextSwitches(const std::string& threadId) {
+    std::ifstream status("/proc/self/task/" + threadId + "/status");
+    long long total = 0;
+    int found = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        for (const std::string_view key :
+             {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+            if (!line.starts_with(key)) continue;
+            std::istringstream value(line.substr(key.size()));
+            long long count = 0;
+            if (value >> count) {
+                total += count;
+                ++found;
+            }
+        }
+    }
+    if (found != 2) throw "Cannot read the context switches of thread " + threadId;
+    return total;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+struct Distribution {
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Distribution Describe(std::vector<double> samples) {
+    if (samples.empty()) throw std::string("No samples were taken");
+    std::sort(samples.begin(), samples.end());
+    const std::size_t count = samples.size();
+    Distribution result;
+    result.median =
+        count % 2 != 0 ? samples[count / 2] : (samples[count / 2 - 1] + samples[count / 2]) / 2;
+    // Nearest rank: the smallest sample that at least 95 % of them do not exceed.
+    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(count)));
+    result.p95 = samples[std::clamp<std::size_t>(rank, 1, count) - 1];
+    result.max = samples.back();
+    return result;
+}
+
+struct Row {
+    std::string figure;
+    std::string measured;
+    std::string target;
+    std::string verdict;
+};
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void Progress(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+Row MeasureStopLatency(int runs) {
+    Progress(Format("Timing Stop %d times...", runs));
+    // The survival wait is not what is measured here; a short one saves time.
+    MonitorTimings timings;
+    timings.survival = 100ms;
+    std::vector<double> latencies;
+    for (int run = 0; run < runs; ++run) {
+        ThrowIfInterrupted();
+        CAppMonitor monitor(timings);
+        ChildKiller killer;
+        monitor.Start(kApplicationCommandLine);
+        // Lets the monitoring thread settle into the wait in which a Stop finds it.
+        Pause(50ms);
+        const Clock::time_point begin = Clock::now();
+        monitor.Stop(platform::INFINITE);
+        latencies.push_back(FractionalMilliseconds(Clock::now() - begin).count());
+    }
+    const Distribution stop = Describe(std::move(latencies));
+    constexpr double targetMs = 50;
+    return {Format("1. Stop, no relaunch under way (%d runs)", runs),
+            Format("median %.3f ms, max %.3f ms", stop.median, stop.max),
+            Format("< %.0f ms", targetMs), Verdict(stop.max < targetMs)};
+}
+
+Row MeasureWakeups(int seconds) {
+    Progress(Format("Counting the monitoring thread's wake-ups: 5 s survival wait, then %d s...",
+                    seconds));
+    CAppMonitor monitor;  // the real timings, whose wake-ups are what counts
+    ChildKiller killer;
+    const std::set<std::string> threadsBefore = ListOurThreads();
+    monitor.Start(kApplicationCommandLine);
+    const std::set<std::string> threadsAfter = ListOurThreads();
+    std::vector<std::string> newThreads;
+    std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(),
+                        threadsBefore.end(), std::back_inserter(newThreads));
+    if (newThreads.size() != 1) {
+        throw Format("Start made %zu threads; cannot tell the monitoring one", newThreads.size());
+    }
+    const std::string& monitorThread = newThreads.front();
+    // Its first sleep, right after it starts, is no wake-up.
+    Pause(200ms);
+    const long long switchesBefore = ReadContextSwitches(monitorThread);
+    const Clock::time_point begin = Clock::now();
+    Pause(std::chrono::seconds(seconds));
+    const long long switchesAfter = ReadContextSwitches(monitorThread);
+    const double measuredSeconds = FractionalSeconds(Clock::now() - begin).count();
+    monitor.Stop(platform::INFINITE);
+
+    const long long wakeups = switchesAfter - switchesBefore;
+    const double perMinute = static_cast<double>(wakeups) * 60.0 / measuredSeconds;
+    constexpr double targetPerMinute = 6;
+    return {Format("2. Monitoring thread wake-ups (%.1f s)", measuredSeconds),
+            Format("%.1f per minute (%lld in all)", perMinute, wakeups),
+            Format("<= %.0f per minute", targetPerMinute), Verdict(perMinute <= targetPerMinute)};
+}
+
+constexpr double kLaunchTargetMs = 5;
+
+Row MeasureStartWithoutSurvival(int runs) {
+    Progress(Format("Timing Start with no survival wait %d times...", runs));
+    MonitorTimings timings;
+    timings.survival = 0ms;
+    std::vector<double> durations;
+    for (int run = 0; run < runs; ++run) {
+        ThrowIfInterrupted();
+        CAppMonitor monitor(timings);
+        ChildKiller killer;
+        const Clock::time_point begin = Clock::now();
+        monitor.Start(kApplicationCommandLine);
+        durations.push_back(FractionalMilliseconds(Clock::now() - begin).count());
+        monitor.Stop(platform::INFINITE);
+    }
+    const Distribution start = Describe(std::move(durations));
+    return {Format("3. Start, survival 0 ms (%d runs)", runs),
+            Format("median %.3f ms, p95 %.3f ms", start.median, start.p95),
+            Format("< %.0f ms", kLaunchTargetMs), Verdict(start.p95 < kLaunchTargetMs)};
+}
+
+Row MeasureSpawnAlone(int runs) {
+    Progress(Format("Timing SpawnProcess %d times...", runs));
+    const std::vector<std::string> words{"sleep", "600"};
+    std::vector<double> durations;
+    for (int run = 0; run < runs; ++run) {
+        ThrowIfInterrupted();
+        const Clock::time_point begin = Clock::now();
+        const platform::SpawnResult spawned = platform::SpawnProcess(words);
+        durations.push_back(FractionalMilliseconds(Clock::now() - begin).count());
+        ChildKiller killer;
+        if (spawned.error != 0) throw platform::SystemErrorText(spawned.error);
+    }
+    const Distribution spawn = Describe(std::move(durations));
+    return {Format("   SpawnProcess alone (%d runs)", runs),
+            Format("median %.3f ms, p95 %.3f ms", spawn.median, spawn.p95),
+            Format("< %.0f ms", kLaunchTargetMs), Verdict(spawn.p95 < kLaunchTargetMs)};
+}
+
+std::string WithoutTrailingSpace(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+// A figure that cannot be measured gets a row saying why, and the others are
+// still measured.
+Row MeasureOrExplain(const std::string& figure, const std::function<Row()>& measure) {
+    try {
+        return measure();
+    } catch (const std::string& failure) {
+        return {figure, "not measured: " + WithoutTrailingSpace(failure), "", ""};
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& failure) {
+        return {figure, std::string("not measured: ") + failure.what(), "", ""};
+    }
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+    const Row header{"Figure", "Measured", "Target", "Result"};
+    std::size_t figureWidth = header.figure.size();
+    std::size_t measuredWidth = header.measured.size();
+    std::size_t targetWidth = header.target.size();
+    for (const Row& row : rows) {
+        figureWidth = std::max(figureWidth, row.figure.size());
+        measuredWidth = std::max(measuredWidth, row.measured.size());
+        targetWidth = std::max(targetWidth, row.target.size());
+    }
+    const auto print = [&](const Row& row) {
+        const std::string line =
+            Format("%-*s  %-*s  %-*s  %s", static_cast<int>(figureWidth), row.figure.c_str(),
+                   static_cast<int>(measuredWidth), row.measured.c_str(),
+                   static_cast<int>(targetWidth), row.target.c_str(), row.verdict.c_str());
+        std::printf("%s\n", WithoutTrailingSpace(line).c_str());
+    };
+    print(header);
+    std::printf("%s\n", std::string(figureWidth + measuredWidth + targetWidth + 14, '-').c_str());
+    for (const Row& row : rows) print(row);
+}
+
+void PrintUsage(const char* program) {
+    std::fprintf(stderr,
+                 "Usage: %s [--wake-seconds N] [--stop-runs N] [--launch-runs N]\n"
+                 "  --wake-seconds N  how long to count wake-ups (default 60)\n"
+                 "  --stop-runs N     how many times to time Stop (default 20)\n"
+                 "  --launch-runs N   how many times to time each launch (default 200)\n",
+                 program);
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view name = argv[index];
+        int* target = name == "--wake-seconds"  ? &options.wakeSeconds
+                      : name == "--stop-runs"   ? &options.stopRuns
+                      : name == "--launch-runs" ? &options.launchRuns
+                                                : nullptr;
+        if (target == nullptr || index + 1 >= argc) return false;
+        if (!ParseNumber(std::string_view(argv[++index]), *target) || *target <= 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BlockEndRequestSignals();
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        PrintUsage(argv[0]);
+        return 2;
+    }
+    std::vector<Row> rows;
+    try {
+        rows.push_back(MeasureOrExplain("1. Stop, no relaunch under way",
+                                        [&] { return MeasureStopLatency(options.stopRuns); }));
+        rows.push_back(MeasureOrExplain("2. Monitoring thread wake-ups",
+                                        [&] { return MeasureWakeups(options.wakeSeconds); }));
+        rows.push_back(MeasureOrExplain("3. Start, survival 0 ms", [&] {
+            return MeasureStartWithoutSurvival(options.launchRuns);
+        }));
+        rows.push_back(MeasureOrExplain("   SpawnProcess alone",
+                                        [&] { return MeasureSpawnAlone(options.launchRuns); }));
+    } catch (const Interrupted&) {
+        std::fprintf(stderr, "Interrupted; %zu children left behind.\n", ListChildren().size());
+        return 130;
+    }
+    std::printf("\nApplication monitor benchmark (application: %s)\n\n", kApplicationCommandLine);
+    PrintTable(rows);
+    std::printf("\nChildren left running or unreaped: %zu\n", ListChildren().size());
+    return 0;
+}
