@@ -41,6 +41,7 @@ CBoltmenderDlg::~CBoltmenderDlg() = default;
 
 int CBoltmenderDlg::DoModal() {
     m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN), m_hIcon);
+    BindCommands();
     m_bEnded = false;
     OnInitDialog();
     if (m_bEnded) return m_nResult;
@@ -61,6 +62,20 @@ int CBoltmenderDlg::DoModal() {
     return m_nResult;
 }
 
+void CBoltmenderDlg::BindCommands() {
+    const std::pair<int, void (CBoltmenderDlg::*)()> commands[] = {
+        {IDC_START, &CBoltmenderDlg::OnStartMonitoring},
+        {IDC_STOP, &CBoltmenderDlg::OnStopMonitoring},
+        {IDC_SAVE_SETTINGS, &CBoltmenderDlg::OnSaveSettings},
+        {IDC_BROWSE, &CBoltmenderDlg::OnBrowse},
+    };
+    for (const auto& [id, handler] : commands) {
+        if (auto* button = qobject_cast<QPushButton*>(FindControl(m_controls, id))) {
+            connect(button, &QPushButton::clicked, this, handler);
+        }
+    }
+}
+
 void CBoltmenderDlg::DoDataExchange() {
     m_editCommandLine = qobject_cast<QLineEdit*>(FindControl(m_controls, IDC_COMMAND_LINE));
     m_btnStart = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_START));
@@ -75,12 +90,14 @@ bool CBoltmenderDlg::OnInitDialog() {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
     }
     setWindowIcon(m_hIcon);
+    if (!OpenLogFile()) {
+        m_bStartupFailed = true;
+        EndDialog(IDCANCEL);
+        return true;
+    }
+    LoadSettings();
+    HandleAutoSwitch();
     return true;
-}
-
-bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
-    (void)message;
-    return false;
 }
 
 void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
@@ -115,8 +132,6 @@ void CBoltmenderDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     OnClose();
 }
-
-void CBoltmenderDlg::OnClose() { EndDialog(IDCANCEL); }
 
 void CBoltmenderDlg::reject() { EndDialog(IDCANCEL); }
 

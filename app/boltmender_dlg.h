@@ -11,6 +11,7 @@
 
 #include "dialog_builder.h"
 #include "monitor/app_monitor.h"
+#include "platform/text_file.h"
 #include "platform/thread_messages.h"
 
 class CBoltmenderDlg : public QDialog {
@@ -31,10 +32,30 @@ class CBoltmenderDlg : public QDialog {
     // The dialog's cancel command (the Escape key): ends it without OnClose.
     void reject() override;
 
+    static const char* const kLogFileName;
+
   protected:
     virtual bool OnInitDialog();
     void OnSysCommand(unsigned nID, long lParam);
     void OnClose();
+
+    // The event log.
+    void LogEvent(const std::string& message);
+    void LogError(const std::string& errorText);
+    void AppendToEventLog(std::string text);
+    void WriteToLogFile(std::string text);
+
+    // Settings and the autostart entry.
+    void LoadSettings();
+    void SaveSettings();
+
+    // Commands and notifications.
+    void OnStartMonitoring();
+    void OnStopMonitoring();
+    void OnBrowse();
+    void OnSaveSettings();
+    void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam);
+    void ShowError(const std::string& text);
 
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -42,9 +63,17 @@ class CBoltmenderDlg : public QDialog {
   private:
     void DoDataExchange();
     void EndDialog(int result);
+    bool OpenLogFile();
+    void BindCommands();
+    void HandleAutoSwitch();
+    bool IsIconic() const;
+    void CloseWindow();
+    void SetForegroundWindow();
+    void ReportFileError(const platform::FileError& failure);
 
     QIcon m_hIcon;
     CAppMonitor m_monitor;
+    platform::TextFile m_logFile;
     QLineEdit* m_editCommandLine = nullptr;
     QPushButton* m_btnStart = nullptr;
     QPushButton* m_btnStop = nullptr;

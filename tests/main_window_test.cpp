@@ -1,0 +1,221 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/boltmender_dlg.h"
+#include "app/dialog_builder.h"
+#include "res/dialog_template.h"
+#include "res/resource.h"
+#include "widget_test_support.h"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void controlsFollowTheTemplate_data();
+    void controlsFollowTheTemplate();
+    void windowAndFocusFollowTheTemplate();
+    void layoutKeepsItsProportionsWithEveryFont();
+    void contextMenuOpensTheAboutBox();
+    void escapeEndsTheDialog();
+    void closeButtonEndsTheDialog();
+};
+
+void MainWindowTest::controlsFollowTheTemplate_data() {
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QRect>("dialogUnits");
+    QTest::newRow("event log") << "IDC_EVENT_LOG"
+                               << "QPlainTextEdit"
+                               << "" << true << QRect(7, 116, 268, 169);
+    QTest::newRow("command line") << "IDC_COMMAND_LINE"
+                                  << "QLineEdit"
+                                  << "" << true << QRect(13, 28, 209, 14);
+    QTest::newRow("browse") << "IDC_BROWSE"
+                            << "QPushButton"
+                            << "Browse..." << true << QRect(227, 28, 42, 14);
+    QTest::newRow("autostart") << "IDC_AUTO_START"
+                               << "QCheckBox"
+                               << "Run when Windows starts" << true << QRect(13, 52, 134, 18);
+    QTest::newRow("start") << "IDC_START"
+                           << "QPushButton"
+                           << "Start and monitor" << true << QRect(7, 85, 73, 14);
+    QTest::newRow("stop") << "IDC_STOP"
+                          << "QPushButton"
+                          << "Stop monitoring" << false << QRect(88, 85, 73, 14);
+    QTest::newRow("save") << "IDC_SAVE_SETTINGS"
+                          << "QPushButton"
+                          << "Save settings" << true << QRect(201, 53, 69, 14);
+}
+
+void MainWindowTest::controlsFollowTheTemplate() {
+    QFETCH(QString, symbol);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(QRect, dialogUnits);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    RunModal(dialog, [&] {
+        auto* control = dialog.findChild<QWidget*>(symbol);
+        QVERIFY(control);
+        QCOMPARE(control->metaObject()->className(), className);
+        QString shown;
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
+        if (auto* log = qobject_cast<QPlainTextEdit*>(control)) shown = log->toPlainText();
+        QCOMPARE(shown.replace('\n', ' '), text);
+        QCOMPARE(control->isEnabled(), enabled);
+        const DialogUnits units(dialog.font());
+        QCOMPARE(control->geometry(), units.ToPixels(dialogUnits.x(), dialogUnits.y(),
+                                                     dialogUnits.width(), dialogUnits.height()));
+        dialog.reject();
+    });
+}
+
+void MainWindowTest::windowAndFocusFollowTheTemplate() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    RunModal(dialog, [&] {
+        QCOMPARE(dialog.windowTitle(), QString("Boltmender Utility"));
+        const DialogUnits units(dialog.font());
+        QCOMPARE(dialog.size(), units.ToPixels(282, 292));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!dialog.windowIcon().isNull());
+        for (const int size : {16, 32, 48}) {
+            QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(size, size)));
+        }
+
+        auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
+        QVERIFY(log->isReadOnly());
+        QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(dialog.findChild<QPushButton*>("IDC_START")->isDefault());
+        for (const char* other : {"IDC_BROWSE", "IDC_STOP", "IDC_SAVE_SETTINGS"}) {
+            QVERIFY(!dialog.findChild<QPushButton*>(other)->isDefault());
+        }
+
+        // The focus starts on the first control and Tab follows the template.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(log));
+        const QStringList tabOrder = {"IDC_COMMAND_LINE", "IDC_BROWSE",        "IDC_AUTO_START",
+                                      "IDC_START",        "IDC_SAVE_SETTINGS", "IDC_EVENT_LOG"};
+        for (const QString& next : tabOrder) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+
+        // Enter in the command line presses the default button.
+        auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
+        bool pressed = false;
+        connect(dialog.findChild<QPushButton*>("IDC_START"), &QPushButton::clicked, &dialog,
+                [&pressed] { pressed = true; });
+        commandLine->setFocus();
+        QTest::keyClick(commandLine, Qt::Key_Return);
+        QVERIFY(pressed);
+        dialog.reject();
+    });
+}
+
+void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
+    const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
+    QList<QSizeF> proportions;
+    for (const int pointSize : {7, 9, 14, 24}) {
+        QWidget window;
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        window.setFont(font);
+        const std::vector<BuiltControl> controls = BuildDialog(window, main, QIcon());
+        const DialogUnits units(font);
+        QCOMPARE(window.size(), units.ToPixels(main.width, main.height));
+        QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
+        // Every control keeps its share of the window, to within a pixel's rounding.
+        for (const BuiltControl& built : controls) {
+            const QRect geometry = built.widget->geometry();
+            QVERIFY(std::abs(geometry.x() - built.control->x * units.HorizontalUnit()) <= 1);
+            QVERIFY(std::abs(geometry.bottom() + 1 -
+                             (built.control->y + built.control->height) * units.VerticalUnit()) <=
+                    1);
+        }
+        proportions << QSizeF(window.width(), window.height());
+        if (pointSize >= 14) {
+            QVERIFY(window.width() > proportions.first().width() * 1.5);
+        }
+    }
+}
+
+void MainWindowTest::contextMenuOpensTheAboutBox() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    QStringList menuTexts;
+    QString aboutTitle;
+    QStringList aboutTexts;
+    RunModal(dialog, [&] {
+        // Right of the Stop button there are no controls: the window's own menu opens.
+        const DialogUnits units(dialog.font());
+        const QPoint empty = units.ToPixels(220, 92, 1, 1).topLeft();
+        Later([&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                menuTexts << (action->isSeparator() ? QString("-") : action->text());
+            }
+            Later([&] {
+                QWidget* about = WaitForWindow("About Boltmender Utility");
+                QVERIFY(about);
+                aboutTitle = about->windowTitle();
+                for (QLabel* label : about->findChildren<QLabel*>()) {
+                    if (!label->text().isEmpty()) aboutTexts << label->text();
+                }
+                auto* ok = about->findChild<QPushButton*>("IDOK");
+                QVERIFY(ok && ok->isDefault());
+                ok->click();
+                Later([&] { dialog.reject(); });
+            });
+            menu->actions().last()->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, empty, dialog.mapToGlobal(empty));
+        QApplication::sendEvent(&dialog, &event);
+    });
+    QCOMPARE(menuTexts, QStringList({"Mi&nimize", "&Close", "-", "&About Boltmender..."}));
+    QCOMPARE(aboutTitle, QString("About Boltmender Utility"));
+    QVERIFY(aboutTexts.contains("Boltmender Utility"));
+    QCOMPARE(aboutTexts.size(), 2);
+}
+
+void MainWindowTest::escapeEndsTheDialog() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    const int result = RunModal(dialog, [&] {
+        // Also from the event log box, which has the focus first.
+        auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
+        log->setFocus();
+        QTest::keyClick(log, Qt::Key_Escape);
+    });
+    QCOMPARE(result, IDCANCEL);
+    QVERIFY(!dialog.isVisible());
+}
+
+void MainWindowTest::closeButtonEndsTheDialog() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    const int result = RunModal(dialog, [&] { dialog.close(); });
+    QCOMPARE(result, IDCANCEL);
+    QVERIFY(!dialog.isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,47 @@
+// Helpers for widget tests that drive the real main window.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/message_box.h"
+#include "test_support.h"
+
+class CBoltmenderDlg;
+
+// A private working folder and profile for one test, restored afterwards. The
+// application's message boxes are answered here and recorded, never shown.
+class WidgetTestEnvironment {
+  public:
+    WidgetTestEnvironment();
+    ~WidgetTestEnvironment();
+    WidgetTestEnvironment(const WidgetTestEnvironment&) = delete;
+    WidgetTestEnvironment& operator=(const WidgetTestEnvironment&) = delete;
+
+    // Every box shown so far, in order.
+    std::vector<MessageBoxRequest> boxes;
+    // How a Yes/No question is answered; OK boxes are simply closed.
+    MessageAnswer answerToQuestions = MessageAnswer::No;
+    // Runs while a box is "open", to act inside its nested loop.
+    std::function<void(const MessageBoxRequest&)> whileBoxIsOpen;
+
+    const test_support::TempDir& Dir() const { return m_dir; }
+    std::filesystem::path ConfigHome() const { return m_dir / "config"; }
+    std::filesystem::path WorkDir() const { return m_dir / "work"; }
+
+  private:
+    test_support::TempDir m_dir;
+    std::filesystem::path m_previousDir;
+};
+
+// Runs the dialog's modal loop; `body` runs inside it once the loop has started
+// and must end the dialog. Returns DoModal's result.
+int RunModal(CBoltmenderDlg& dialog, std::function<void()> body);
+
+// Runs `action` as soon as the event loop runs again, also inside a nested loop.
+void Later(std::function<void()> action);
+
+// The top-level window with that title, once visible, or null after the time-out.
+QWidget* WaitForWindow(const QString& title, int timeoutMs = 10000);
