@@ -34,12 +34,7 @@ class CBoltmenderDlg : public QDialog {
 
     static const char* const kLogFileName;
 
-  protected:
-    virtual bool OnInitDialog();
-    void OnSysCommand(unsigned nID, long lParam);
-    void OnClose();
-
-    // The event log.
+    // The event log: ordinary entries carry a timestamp, error entries none.
     void LogEvent(const std::string& message);
     void LogError(const std::string& errorText);
     void AppendToEventLog(std::string text);
@@ -48,6 +43,11 @@ class CBoltmenderDlg : public QDialog {
     // Settings and the autostart entry.
     void LoadSettings();
     void SaveSettings();
+
+  protected:
+    virtual bool OnInitDialog();
+    void OnSysCommand(unsigned nID, long lParam);
+    void OnClose();
 
     // Commands and notifications.
     void OnStartMonitoring();

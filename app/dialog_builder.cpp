@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 #include "qt_ownership.h"
 
@@ -40,7 +41,12 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QIco
     const QString text = QString::fromUtf8(control.text.data(), qsizetype(control.text.size()));
     switch (control.kind) {
         case ControlKind::Edit: {
-            if (!(control.style & kMultiline)) return MakeChild<QLineEdit>(&dialog, text);
+            if (!(control.style & kMultiline)) {
+                auto* edit = MakeChild<QLineEdit>(&dialog, text);
+                // Nothing the user pastes or the profile holds is cut short.
+                edit->setMaxLength(std::numeric_limits<int>::max());
+                return edit;
+            }
             auto* edit = MakeChild<QPlainTextEdit>(&dialog, text);
             edit->setReadOnly(control.style & kReadOnly);
             edit->setTabChangesFocus(true);

@@ -1,16 +1,25 @@
 #include "widget_test_support.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
+#include "app/thread_message_pump.h"
 
 WidgetTestEnvironment::WidgetTestEnvironment() : m_previousDir(std::filesystem::current_path()) {
     std::filesystem::create_directories(ConfigHome());
     std::filesystem::create_directories(WorkDir());
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(ConfigHome().string()));
+    // As the application object does before the window exists.
+    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
+    // Qt reads the folder of the profile only once per process.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(ConfigHome().string()));
     std::filesystem::current_path(WorkDir());
     SetMessageBoxHook([this](const MessageBoxRequest& request) {
         boxes.push_back(request);
@@ -38,6 +47,9 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
         dialog.reject();
     });
     watchdog.start(120000);
+    // As the application object does: messages with no target window go to the main window.
+    const ThreadMessagePump pump(
+        [&dialog](platform::ThreadMessage& message) { dialog.PreTranslateMessage(message); });
     return dialog.DoModal();
 }
 
@@ -57,4 +69,22 @@ QWidget* WaitForWindow(const QString& title, int timeoutMs) {
         },
         timeoutMs);
     return appeared ? found : nullptr;
+}
+
+QString EventLogText(const CBoltmenderDlg& dialog) {
+    return Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG")->toPlainText();
+}
+
+std::string LogFileBytes(const WidgetTestEnvironment& environment) {
+    return test_support::ReadFile(environment.WorkDir() / CBoltmenderDlg::kLogFileName);
+}
+
+bool ShowsMonitoring(const CBoltmenderDlg& dialog) {
+    return !Control<QPushButton>(dialog, "IDC_START")->isEnabled() &&
+           Control<QPushButton>(dialog, "IDC_STOP")->isEnabled();
+}
+
+bool ShowsIdle(const CBoltmenderDlg& dialog) {
+    return Control<QPushButton>(dialog, "IDC_START")->isEnabled() &&
+           !Control<QPushButton>(dialog, "IDC_STOP")->isEnabled();
 }

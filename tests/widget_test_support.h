@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "app/message_box.h"
+#include "monitor/app_monitor.h"
 #include "test_support.h"
 
-class CBoltmenderDlg;
+#include "app/boltmender_dlg.h"
 
 // A private working folder and profile for one test, restored afterwards. The
 // application's message boxes are answered here and recorded, never shown.
@@ -45,3 +46,21 @@ void Later(std::function<void()> action);
 
 // The top-level window with that title, once visible, or null after the time-out.
 QWidget* WaitForWindow(const QString& title, int timeoutMs = 10000);
+
+// Timings short enough for tests that start real programs through the window.
+inline constexpr MonitorTimings kShortTimings{std::chrono::milliseconds(300),
+                                              std::chrono::milliseconds(400)};
+
+// The log box's text, with its line breaks as "\n".
+QString EventLogText(const CBoltmenderDlg& dialog);
+// The log file's bytes, read from the working folder.
+std::string LogFileBytes(const WidgetTestEnvironment& environment);
+// A control of the main window by its IDC_ symbol.
+template <class Widget>
+Widget* Control(const CBoltmenderDlg& dialog, const char* symbol) {
+    return dialog.findChild<Widget*>(QString::fromLatin1(symbol));
+}
+// Whether the window shows the monitoring state: Start disabled, Stop enabled.
+bool ShowsMonitoring(const CBoltmenderDlg& dialog);
+// Whether the window shows the idle state: Start enabled, Stop disabled.
+bool ShowsIdle(const CBoltmenderDlg& dialog);

@@ -1,0 +1,398 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <thread>
+
+#include "app/boltmender_dlg.h"
+#include "app/program_file_dialog.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "widget_test_support.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::Quoted;
+
+namespace {
+
+QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
+
+// What the log box shows for each entry, timestamps dropped, in order.
+QStringList Entries(const CBoltmenderDlg& dialog) {
+    QStringList entries;
+    static const QRegularExpression timestamp(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d - )");
+    QString text = EventLogText(dialog);
+    text.replace(timestamp, QStringLiteral("\x1e"));
+    for (const QString& entry : text.split('\x1e', Qt::SkipEmptyParts)) entries << entry.trimmed();
+    return entries;
+}
+
+const QString kRestarted = Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTARTED);
+
+// Programs started through the window record their pids, so each test can end them.
+class RecordedPrograms {
+  public:
+    explicit RecordedPrograms(const WidgetTestEnvironment& environment)
+        : m_pids(environment.Dir() / "pids"), m_marker(environment.Dir() / "ran-once") {}
+    ~RecordedPrograms() {
+        test_support::KillAll(Pids());
+        test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); }, 5s);
+    }
+    QString Running(const std::string& body) const {
+        return QString::fromStdString("sh -c " +
+                                      Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body));
+    }
+    // Lives for `first` the first time it runs; later runs do `later`.
+    QString OnceThen(const std::string& first, const std::string& later) const {
+        return Running("[ -e " + Quoted(m_marker) + " ] && " + later + "; touch " +
+                       Quoted(m_marker) + "; " + first);
+    }
+    std::vector<pid_t> Pids() const { return test_support::ReadPids(m_pids); }
+
+  private:
+    fs::path m_pids;
+    fs::path m_marker;
+};
+
+void Type(CBoltmenderDlg& dialog, const QString& commandLine) {
+    Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
+}
+void Click(CBoltmenderDlg& dialog, const char* symbol) {
+    Control<QPushButton>(dialog, symbol)->click();
+}
+
+void PostNotification(std::uintptr_t wParam, const char* text) {
+    platform::PostThreadMessage(
+        platform::CurrentThreadQueue(),
+        {WM_MONITOR_NOTIFY, wParam, text ? std::make_unique<std::string>(text) : nullptr});
+}
+
+std::string SavedCommandLine(const WidgetTestEnvironment& environment) {
+    const fs::path profile = environment.ConfigHome() / "Fenwyk" /
+                             (QCoreApplication::applicationName().toStdString() + ".conf");
+    if (!fs::exists(profile)) return "<no profile>";
+    return QSettings(QString::fromStdString(profile.string()), QSettings::IniFormat)
+        .value("Boltmender/CmdLine")
+        .toString()
+        .toStdString();
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startWithAnEmptyFieldFailsAndStaysIdle();
+    void startThenStopLogsEachStepAndLeavesTheProgramRunning();
+    void aRestartIsLoggedAsOneEntry();
+    void aFailedRestartIsLoggedShownAndEndsMonitoring();
+    void aNotificationWithoutTextStillReportsTheFailure();
+    void notificationsDuringStopAreHandledAfterIt_data();
+    void notificationsDuringStopAreHandledAfterIt();
+    void aNotificationDuringAnErrorBoxIsHandledAfterIt();
+    void closingWhileIdleAsksNothingAndSaves();
+    void closingWhileMonitoringAsksFirst_data();
+    void closingWhileMonitoringAsksFirst();
+    void escapeEndsWithoutAskingLoggingOrSaving();
+    void theAutoSwitchStartsMonitoringMinimized_data();
+    void theAutoSwitchStartsMonitoringMinimized();
+    void aFailingAutomaticStartRestoresTheWindowBeforeItsBox();
+    void browseReplacesTheWholeFieldWithTheQuotedPath();
+};
+
+void CommandsTest::startWithAnEmptyFieldFailsAndStaysIdle() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        Click(dialog, "IDC_START");
+        QVERIFY(ShowsIdle(dialog));
+        dialog.reject();
+    });
+    QVERIFY(
+        EventLogText(dialog).endsWith("Command line: \n* ERROR: " + Text(IDS_EMPTY_COMMAND_LINE)));
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text, Text(IDS_EMPTY_COMMAND_LINE));
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
+    QCOMPARE(environment.boxes[0].buttons, MessageButtons::Ok);
+}
+
+void CommandsTest::startThenStopLogsEachStepAndLeavesTheProgramRunning() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const QString commandLine = programs.Running("exec sleep 30");
+    RunModal(dialog, [&] {
+        Type(dialog, commandLine);
+        Click(dialog, "IDC_START");
+        QVERIFY(ShowsMonitoring(dialog));
+        Click(dialog, "IDC_STOP");
+        QVERIFY(ShowsIdle(dialog));
+        dialog.reject();
+    });
+    QCOMPARE(Entries(dialog),
+             QStringList({"Starting the application...\n\nCommand line: " + commandLine,
+                          Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
+    QVERIFY(environment.boxes.empty());
+    QCOMPARE(programs.Pids().size(), std::size_t(1));
+    QVERIFY(test_support::IsAlive(programs.Pids()[0]));
+}
+
+void CommandsTest::aRestartIsLoggedAsOneEntry() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        Type(dialog, programs.Running("sleep 0.6"));
+        Click(dialog, "IDC_START");
+        QTRY_VERIFY_WITH_TIMEOUT(Entries(dialog).contains(kRestarted), 30000);
+        QVERIFY(ShowsMonitoring(dialog));
+        dialog.reject();
+    });
+    QVERIFY(environment.boxes.empty());
+    QVERIFY(programs.Pids().size() >= 2);
+}
+
+void CommandsTest::aFailedRestartIsLoggedShownAndEndsMonitoring() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const QString failure = Text(IDS_TERMINATION_DETECTED) +
+                            QString::fromStdString(LoadResourceString(IDS_RESTART_FAILED))
+                                .replace("%s", Text(IDS_ENDED_AT_ONCE));
+    RunModal(dialog, [&] {
+        Type(dialog, programs.OnceThen("sleep 0.6", "exit 0"));
+        Click(dialog, "IDC_START");
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsIdle(dialog), 30000);
+        dialog.reject();
+    });
+    QVERIFY(Entries(dialog).last().startsWith(Text(IDS_TERMINATION_DETECTED) + "\nWARNING!"));
+    QVERIFY(EventLogText(dialog).endsWith("Error details: " + Text(IDS_ENDED_AT_ONCE) + "\n"));
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text, failure);
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
+    // On disk every LF of the entry gains a CR.
+    const std::string onDisk = QString(failure + "\r\n").replace("\n", "\r\n").toStdString();
+    QVERIFY(LogFileBytes(environment).ends_with(onDisk));
+}
+
+void CommandsTest::aNotificationWithoutTextStillReportsTheFailure() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        PostNotification(0, nullptr);
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(1));
+        dialog.reject();
+    });
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QVERIFY(environment.boxes[0].text.endsWith("Error details:  "));
+}
+
+void CommandsTest::notificationsDuringStopAreHandledAfterIt_data() {
+    QTest::addColumn<bool>("relaunchSucceeds");
+    QTest::newRow("success") << true;
+    QTest::newRow("failure") << false;
+}
+
+void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
+    QFETCH(bool, relaunchSucceeds);
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    // A relaunch that takes a second, so that Stop waits for it.
+    CBoltmenderDlg dialog({}, {std::chrono::milliseconds(1000), std::chrono::milliseconds(200)});
+    RunModal(dialog, [&] {
+        Type(dialog, programs.OnceThen("sleep 1.1", relaunchSucceeds ? "exec sleep 30" : "exit 0"));
+        Click(dialog, "IDC_START");
+        QVERIFY(ShowsMonitoring(dialog));
+        // The second pid appears as the relaunch begins.
+        QVERIFY(test_support::WaitUntil([&] { return programs.Pids().size() == 2; }, 30s));
+        Click(dialog, "IDC_STOP");
+        QVERIFY(ShowsIdle(dialog));
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(dialog).size(), 5, 10000);
+        QVERIFY(ShowsIdle(dialog));
+        dialog.reject();
+    });
+    const QStringList entries = Entries(dialog);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.mid(1, 3),
+             QStringList({Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
+    if (relaunchSucceeds) {
+        QCOMPARE(entries[4], kRestarted);
+        QVERIFY(environment.boxes.empty());
+    } else {
+        QVERIFY(entries[4].contains("WARNING!"));
+        QCOMPARE(environment.boxes.size(), std::size_t(1));
+    }
+}
+
+void CommandsTest::aNotificationDuringAnErrorBoxIsHandledAfterIt() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    int entriesWhileOpen = -1;
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        if (entriesWhileOpen >= 0) return;
+        PostNotification(1, nullptr);
+        QTest::qWait(200);  // the box's own loop runs; the notification must wait
+        entriesWhileOpen = int(Entries(dialog).size());
+    };
+    RunModal(dialog, [&] {
+        Click(dialog, "IDC_START");  // empty field: an error box
+        QTRY_COMPARE(Entries(dialog).size(), 2);
+        dialog.reject();
+    });
+    QCOMPARE(entriesWhileOpen, 1);
+    QVERIFY(EventLogText(dialog).contains(Text(IDS_EMPTY_COMMAND_LINE)));
+    QCOMPARE(Entries(dialog).last(), kRestarted);
+}
+
+void CommandsTest::closingWhileIdleAsksNothingAndSaves() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const int result = RunModal(dialog, [&] {
+        Type(dialog, "sleep 42");
+        dialog.close();
+    });
+    QCOMPARE(result, IDCANCEL);
+    QVERIFY(environment.boxes.empty());
+    QVERIFY(EventLogText(dialog).isEmpty());
+    QCOMPARE(SavedCommandLine(environment), std::string("sleep 42"));
+}
+
+void CommandsTest::closingWhileMonitoringAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+}
+
+void CommandsTest::closingWhileMonitoringAsksFirst() {
+    QFETCH(bool, yes);
+    WidgetTestEnvironment environment;
+    environment.answerToQuestions = yes ? MessageAnswer::Yes : MessageAnswer::No;
+    RecordedPrograms programs(environment);
+    bool stillOpen = false;
+    {
+        CBoltmenderDlg dialog({}, kShortTimings);
+        RunModal(dialog, [&] {
+            Type(dialog, programs.Running("exec sleep 30"));
+            Click(dialog, "IDC_START");
+            dialog.close();
+            stillOpen = dialog.isVisible() && ShowsMonitoring(dialog);
+            if (stillOpen) dialog.reject();
+        });
+        QCOMPARE(environment.boxes.size(), std::size_t(1));
+        QCOMPARE(environment.boxes[0].text, Text(IDS_CONFIRM_CLOSE));
+        QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+        QCOMPARE(environment.boxes[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(stillOpen, !yes);
+        QCOMPARE(Entries(dialog).size(), yes ? 3 : 2);
+    }
+    if (yes) {
+        QVERIFY(LogFileBytes(environment).ends_with(" - Boltnemder was closed.\r\n\r\r\n"));
+        QCOMPARE(SavedCommandLine(environment), programs.Running("exec sleep 30").toStdString());
+    } else {
+        QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));
+    }
+    // The teardown stopped the monitoring; the program keeps running.
+    QVERIFY(test_support::IsAlive(programs.Pids()[0]));
+}
+
+void CommandsTest::escapeEndsWithoutAskingLoggingOrSaving() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    {
+        CBoltmenderDlg dialog({}, kShortTimings);
+        const int result = RunModal(dialog, [&] {
+            Type(dialog, programs.Running("exec sleep 30"));
+            Click(dialog, "IDC_START");
+            QTest::keyClick(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE"), Qt::Key_Escape);
+        });
+        QCOMPARE(result, IDCANCEL);
+        QCOMPARE(Entries(dialog).size(), 2);
+    }
+    QVERIFY(environment.boxes.empty());
+    QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));
+    // Nothing watches the program any more: ended now, it stays ended.
+    const pid_t pid = programs.Pids()[0];
+    QVERIFY(test_support::IsAlive(pid));
+    test_support::KillAll({pid});
+    QTest::qWait(1500);
+    QCOMPARE(programs.Pids().size(), std::size_t(1));
+}
+
+void CommandsTest::theAutoSwitchStartsMonitoringMinimized_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("-auto") << "-auto" << true;
+    QTest::newRow("capitals") << "-AUTO" << true;
+    QTest::newRow("followed by letters") << "-Automatic" << true;
+    QTest::newRow("inside another argument") << "x--autoy" << true;
+    QTest::newRow("second argument") << "--verbose -auto" << true;
+    QTest::newRow("none") << "" << false;
+    QTest::newRow("without the dash") << "auto" << false;
+    QTest::newRow("split") << "-au to" << false;
+}
+
+void CommandsTest::theAutoSwitchStartsMonitoringMinimized() {
+    QFETCH(QString, arguments);
+    QFETCH(bool, automatic);
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Fenwyk",
+              QCoreApplication::applicationName())
+        .setValue("Boltmender/CmdLine", programs.Running("exec sleep 30"));
+    CBoltmenderDlg dialog(arguments, kShortTimings);
+    RunModal(dialog, [&] {
+        QCOMPARE(ShowsMonitoring(dialog), automatic);
+        QCOMPARE(dialog.isMinimized(), automatic);
+        dialog.reject();
+    });
+    QCOMPARE(programs.Pids().size(), std::size_t(automatic ? 1 : 0));
+    QVERIFY(environment.boxes.empty());
+}
+
+void CommandsTest::aFailingAutomaticStartRestoresTheWindowBeforeItsBox() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
+    bool shownNormally = false;
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        shownNormally = dialog.isVisible() && !dialog.isMinimized();
+    };
+    RunModal(dialog, [&] {
+        QVERIFY(ShowsIdle(dialog));
+        QVERIFY(!dialog.isMinimized());
+        dialog.reject();
+    });
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text, Text(IDS_EMPTY_COMMAND_LINE));
+    QVERIFY(shownNormally);
+}
+
+void CommandsTest::browseReplacesTheWholeFieldWithTheQuotedPath() {
+    const std::pair<QString, QString> cases[] = {
+        {"/usr/bin/plain", "/usr/bin/plain"},
+        {"/opt/My Programs/it's", "'/opt/My Programs/it'\\''s'"},
+        {"/tmp/$HOME", "'/tmp/$HOME'"},
+    };
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        for (const auto& [chosen, shown] : cases) {
+            Type(dialog, "previous --with arguments");
+            SetProgramFileHook([chosen] { return std::optional<QString>(chosen); });
+            Click(dialog, "IDC_BROWSE");
+            QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), shown);
+        }
+        // Cancelling leaves the field as it was.
+        SetProgramFileHook([] { return std::optional<QString>(); });
+        Click(dialog, "IDC_BROWSE");
+        QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), cases[2].second);
+        SetProgramFileHook(nullptr);
+        dialog.reject();
+    });
+}
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"

@@ -1,0 +1,155 @@
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/boltmender_dlg.h"
+#include "platform/text_file.h"
+#include "res/resource.h"
+#include "widget_test_support.h"
+
+namespace {
+
+// "dd/mm/yy hh.mm.ss"
+const QString kTimestamp = QStringLiteral(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
+
+// Turns a pattern in which "<ts>" stands for a timestamp into an anchored regular expression.
+QRegularExpression Entries(const std::string& pattern) {
+    QStringList pieces = QString::fromStdString(pattern).split(QLatin1String("<ts>"));
+    for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
+    return QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(kTimestamp)),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+}  // namespace
+
+class EventLogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void entriesHaveTheirExactBytesOnDiskAndOnScreen();
+    void anExistingLogIsAppendedTo();
+    void aLogHeldByAnotherInstanceEndsTheStartUp();
+    void everyFailedWriteIsReportedAndTheScreenKeepsTheEntry();
+    void theNewestEntryStaysInViewUnlessTheUserScrolledUp();
+};
+
+void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        dialog.LogEvent("The application was started successfully.");
+        dialog.LogEvent("50%s done, %d left, 100%");
+        // An empty field: the starting entry, then an error entry without a line end.
+        Control<QPushButton>(dialog, "IDC_START")->click();
+        dialog.LogEvent("next");
+        dialog.reject();
+    });
+    const std::string expectedOnDisk =
+        "<ts> - The application was started successfully.\r\r\n"
+        "<ts> - 50%s done, %d left, 100%\r\r\n"
+        "<ts> - Starting the application...\r\r\n\r\r\nCommand line: \r\r\n"
+        "* ERROR: The command line is empty.<ts> - next\r\r\n";
+    const std::string bytes = LogFileBytes(environment);
+    QVERIFY2(Entries(expectedOnDisk).match(QString::fromStdString(bytes)).hasMatch(),
+             bytes.c_str());
+
+    const std::string expectedOnScreen =
+        "<ts> - The application was started successfully.\n"
+        "<ts> - 50%s done, %d left, 100%\n"
+        "<ts> - Starting the application...\n\nCommand line: \n"
+        "* ERROR: The command line is empty.<ts> - next\n";
+    QVERIFY2(Entries(expectedOnScreen).match(EventLogText(dialog)).hasMatch(),
+             qPrintable(EventLogText(dialog)));
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text, QString("The command line is empty."));
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
+}
+
+void EventLogTest::anExistingLogIsAppendedTo() {
+    WidgetTestEnvironment environment;
+    const std::string earlier = "01/01/26 10.00.00 - from an earlier run\r\r\n";
+    test_support::WriteFile(environment.WorkDir() / "Boltmender.log", earlier);
+    for (int run = 0; run < 2; ++run) {
+        CBoltmenderDlg dialog({}, kShortTimings);
+        RunModal(dialog, [&] {
+            dialog.LogEvent("run " + std::to_string(run));
+            dialog.reject();
+        });
+    }
+    QVERIFY(Entries(earlier + "<ts> - run 0\r\r\n<ts> - run 1\r\r\n")
+                .match(QString::fromStdString(LogFileBytes(environment)))
+                .hasMatch());
+}
+
+void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
+    WidgetTestEnvironment environment;
+    // Settings and the switch would start monitoring, if the start-up got that far.
+    const std::filesystem::path profile =
+        environment.ConfigHome() / "Fenwyk" /
+        (QCoreApplication::applicationName().toStdString() + ".conf");
+    std::filesystem::create_directories(profile.parent_path());
+    test_support::WriteFile(profile, "[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
+    platform::TextFile otherInstance;
+    QVERIFY(!otherInstance.Open("Boltmender.log"));
+
+    CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
+    QCOMPARE(dialog.DoModal(), IDCANCEL);
+    QVERIFY(dialog.StartupFailed());
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!shown);
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+    QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
+    QVERIFY(environment.boxes[0].text.contains("Boltmender.log"));
+    QVERIFY(environment.boxes[0].text.contains("in use by another program"));
+    QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+    QVERIFY(ShowsIdle(dialog));
+    QCOMPARE(LogFileBytes(environment), std::string());
+}
+
+void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
+    WidgetTestEnvironment environment;
+    std::filesystem::create_symlink("/dev/full", environment.WorkDir() / "Boltmender.log");
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        for (const char* message : {"first", "second", "third"}) dialog.LogEvent(message);
+        dialog.reject();
+    });
+    QCOMPARE(environment.boxes.size(), std::size_t(3));
+    for (const MessageBoxRequest& box : environment.boxes) {
+        QVERIFY(box.text.contains("Boltmender.log"));
+        QVERIFY(box.text.contains("No space left on device"));
+        QCOMPARE(box.icon, MessageIcon::Warning);
+    }
+    QVERIFY(Entries("<ts> - first\n<ts> - second\n<ts> - third\n")
+                .match(EventLogText(dialog))
+                .hasMatch());
+}
+
+void EventLogTest::theNewestEntryStaysInViewUnlessTheUserScrolledUp() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        QScrollBar* scrollBar =
+            Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG")->verticalScrollBar();
+        for (int i = 0; i < 200; ++i) dialog.LogEvent("entry " + std::to_string(i));
+        QVERIFY(scrollBar->maximum() > 0);
+        QCOMPARE(scrollBar->value(), scrollBar->maximum());
+        scrollBar->setValue(10);
+        dialog.LogEvent("while reading");
+        QCOMPARE(scrollBar->value(), 10);
+        scrollBar->setValue(scrollBar->maximum());
+        dialog.LogEvent("back at the end");
+        QCOMPARE(scrollBar->value(), scrollBar->maximum());
+        dialog.reject();
+    });
+}
+
+QTEST_MAIN(EventLogTest)
+#include "event_log_test.moc"

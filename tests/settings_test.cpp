@@ -1,0 +1,142 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+
+#include "app/boltmender_dlg.h"
+#include "platform/autostart_entry.h"
+#include "platform/executable_path.h"
+#include "widget_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProfilePath(const WidgetTestEnvironment& environment) {
+    return environment.ConfigHome() / "Fenwyk" /
+           (QCoreApplication::applicationName().toStdString() + ".conf");
+}
+
+fs::path EntryPath(const WidgetTestEnvironment& environment) {
+    return environment.ConfigHome() / "autostart" / "Boltmender.desktop";
+}
+
+void WriteProfile(const WidgetTestEnvironment& environment, const std::string& content) {
+    fs::create_directories(ProfilePath(environment).parent_path());
+    test_support::WriteFile(ProfilePath(environment), content);
+}
+
+// Runs the window's start-up, then `body`, then ends the window.
+void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        body(dialog);
+        dialog.reject();
+    });
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void firstRunShowsTheDefaults();
+    void anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne_data();
+    void anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne();
+    void savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt();
+    void savingUncheckedWithNoEntryLeavesTheFolderAsItWas();
+    void oddCommandLinesSurviveTheRoundTrip();
+};
+
+void SettingsTest::firstRunShowsTheDefaults() {
+    WidgetTestEnvironment environment;
+    WithWindow([](CBoltmenderDlg& dialog) {
+        QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+        QVERIFY(!Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked());
+    });
+    QVERIFY(!fs::exists(ProfilePath(environment)));
+}
+
+void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("7") << "7" << true;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("-1") << "-1" << true;
+    QTest::newRow("4294967295") << "4294967295" << true;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("not a number") << "yes" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne() {
+    QFETCH(QString, stored);
+    QFETCH(bool, checked);
+    WidgetTestEnvironment environment;
+    WriteProfile(environment,
+                 "[Boltmender]\nCmdLine=sleep 30\nAutoStart=" + stored.toStdString() + "\n");
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
+        QCOMPARE(Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked(), checked);
+        dialog.SaveSettings();
+    });
+    QSettings saved(QString::fromStdString(ProfilePath(environment).string()),
+                    QSettings::IniFormat);
+    QCOMPARE(saved.value("Boltmender/AutoStart").toString(), QString(checked ? "1" : "0"));
+    QCOMPARE(saved.value("Boltmender/CmdLine").toString(), QString("sleep 30"));
+}
+
+void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
+    WidgetTestEnvironment environment;
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
+        dialog.SaveSettings();
+        const std::string first = test_support::ReadFile(EntryPath(environment));
+        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath()));
+        QVERIFY(first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath()) +
+                           " -auto\n") != std::string::npos);
+        // Saving again rewrites the same entry.
+        dialog.SaveSettings();
+        QCOMPARE(test_support::ReadFile(EntryPath(environment)), first);
+
+        Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(false);
+        dialog.SaveSettings();
+        QVERIFY(!fs::exists(EntryPath(environment)));
+    });
+}
+
+void SettingsTest::savingUncheckedWithNoEntryLeavesTheFolderAsItWas() {
+    WidgetTestEnvironment environment;
+    const fs::path autostart = environment.ConfigHome() / "autostart";
+    fs::create_directories(autostart);
+    test_support::WriteFile(autostart / "other.desktop", "[Desktop Entry]\n");
+    WithWindow([](CBoltmenderDlg& dialog) { dialog.SaveSettings(); });
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(autostart)) left.push_back(entry.path());
+    QCOMPARE(left, std::vector<fs::path>{autostart / "other.desktop"});
+}
+
+void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {
+    const QString lines[] = {
+        QStringLiteral("\"/opt/My Programs/app\" --name='it''s' \\ %s %d"),
+        QStringLiteral("/usr/bin/ünïcödé \u65e5\u672c"),
+        QStringLiteral("prog [Section] key=value ;comment #hash"),
+        QStringLiteral("tab\there\x01\x7f end"),
+        QString(65536, QLatin1Char('x')),
+    };
+    for (const QString& line : lines) {
+        WidgetTestEnvironment environment;
+        WithWindow([&](CBoltmenderDlg& dialog) {
+            Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
+            dialog.SaveSettings();
+        });
+        WithWindow([&](CBoltmenderDlg& dialog) {
+            QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
+        });
+    }
+}
+
+QTEST_MAIN(SettingsTest)
+#include "settings_test.moc"
