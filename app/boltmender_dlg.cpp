@@ -6,6 +6,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+#include "qt_ownership.h"
 
 #include "about_dlg.h"
 #include "res/resource.h"
@@ -17,6 +22,28 @@ namespace {
 // The window commands the program carries out itself.
 constexpr unsigned kMinimizeCommand = 0xF020;
 constexpr unsigned kCloseCommand = 0xF060;
+
+// Runs an action once, the first time its window is exposed.
+class ExposeWatcher : public QObject {
+  public:
+    explicit ExposeWatcher(std::function<void()> action) : m_action(std::move(action)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed() && m_action) {
+            // After the expose has been handled, so that the state change is a change.
+            QTimer::singleShot(0, this, [this] {
+                std::exchange(m_action, nullptr)();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> m_action;
+};
 
 QIcon LoadProgramIcon() {
     QIcon icon;
@@ -57,9 +84,26 @@ int CBoltmenderDlg::DoModal() {
     // a modal dialog, which taskbars may leave out.
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    // The window manager maps a new window in the normal state whatever state
+    // was set before, so a window minimized during the start-up is shown
+    // normally and minimized as soon as it is on the screen.
+    const bool minimized = isMinimized();
+    if (minimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    if (minimized) MinimizeWhenExposed();
     if (!m_bEnded) loop.exec();
     return m_nResult;
+}
+
+void CBoltmenderDlg::MinimizeWhenExposed() {
+    QWindow* window = windowHandle();
+    if (!window || window->isExposed()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        return;
+    }
+    auto* watcher = MakeChild<ExposeWatcher>(
+        window, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
+    window->installEventFilter(watcher);
 }
 
 void CBoltmenderDlg::BindCommands() {

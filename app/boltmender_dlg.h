@@ -65,6 +65,7 @@ class CBoltmenderDlg : public QDialog {
     void EndDialog(int result);
     bool OpenLogFile();
     void BindCommands();
+    void MinimizeWhenExposed();
     void HandleAutoSwitch();
     bool IsIconic() const;
     void CloseWindow();

@@ -346,7 +346,7 @@ void CommandsTest::theAutoSwitchStartsMonitoringMinimized() {
     CBoltmenderDlg dialog(arguments, kShortTimings);
     RunModal(dialog, [&] {
         QCOMPARE(ShowsMonitoring(dialog), automatic);
-        QCOMPARE(dialog.isMinimized(), automatic);
+        QTRY_COMPARE(dialog.isMinimized(), automatic);
         dialog.reject();
     });
     QCOMPARE(programs.Pids().size(), std::size_t(automatic ? 1 : 0));
