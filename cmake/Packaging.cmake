@@ -1,0 +1,68 @@
+# A Debian package of everything that `cmake --install` installs:
+# `cmake --build build --target package`, or `cpack` in the build folder.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME boltmender)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Fenwyk)
+set(CPACK_PACKAGE_CONTACT "Fenwyk <support@fenwyk.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keeps one other application running")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Boltmender Utility starts an application from its command line, checks\n\
+that it survives its first seconds, and starts it again whenever it ends,\n\
+logging every event.")
+# Menu and desktop files must be where the desktop looks, whatever prefix a
+# plain `cmake --install` would use.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# A package carries no debugging information; the build type keeps it in the
+# build folder for developers.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# boltmender_<version>_<architecture>.deb, the name Debian tools expect.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The Qt targets that app/ found are visible only there.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+find_program(BOLTMENDER_DPKG_SHLIBDEPS dpkg-shlibdeps
+  DOC "dpkg-shlibdeps (package dpkg-dev), which computes the package's dependencies; OFF to name them by hand")
+if(BOLTMENDER_DPKG_SHLIBDEPS)
+  # Gives the exact packages and minimum versions of the libraries that this
+  # build links, on whichever distribution it is built.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(STATUS "No dpkg-shlibdeps (package dpkg-dev): the Debian package names its Qt dependencies by hand")
+  set(_boltmender_qt "${Qt6Widgets_VERSION_MAJOR}.${Qt6Widgets_VERSION_MINOR}")
+  set(_boltmender_depends
+    "libqt6widgets6 (>= ${_boltmender_qt})" "libqt6gui6 (>= ${_boltmender_qt})"
+    "libqt6core6 (>= ${_boltmender_qt})"
+    libstdc++6 libgcc-s1 libc6)
+endif()
+
+# Qt loads its X11 platform plugin at run time, so no library dependency names
+# the package that holds it; that is libqt6gui6 on Debian 12, but a package of
+# its own (qt6-qpa-plugins) on other releases, without which the program
+# cannot open a window.
+# (Qt's own target for the plugin is missing when the X11 development files
+# are, so the path is made from Qt's install layout.)
+set(_boltmender_xcb "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so")
+find_program(BOLTMENDER_DPKG_QUERY dpkg-query)
+if(EXISTS "${_boltmender_xcb}" AND BOLTMENDER_DPKG_QUERY)
+  execute_process(COMMAND ${BOLTMENDER_DPKG_QUERY} --search "${_boltmender_xcb}"
+    OUTPUT_VARIABLE _boltmender_owner RESULT_VARIABLE _boltmender_found ERROR_QUIET)
+  string(REGEX MATCH "^[^:,]+" _boltmender_owner "${_boltmender_owner}")
+  if(_boltmender_found EQUAL 0 AND _boltmender_owner AND
+     NOT _boltmender_owner MATCHES "^libqt6(core|gui|widgets)6$")
+    list(APPEND _boltmender_depends "${_boltmender_owner}")
+  endif()
+else()
+  message(STATUS "Cannot tell which package holds Qt's X11 plugin; the Debian package may lack that dependency")
+endif()
+# With SHLIBDEPS these come on top of the computed ones.
+list(JOIN _boltmender_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+include(CPack)
