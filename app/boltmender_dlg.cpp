@@ -31,10 +31,12 @@ class ExposeWatcher : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed() && m_action) {
-            // After the expose has been handled, so that the state change is a change.
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            // Once only, and after the expose has been handled, so that the
+            // state change is a change.
+            window->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                std::exchange(m_action, nullptr)();
+                m_action();
                 deleteLater();
             });
         }

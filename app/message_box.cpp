@@ -1,7 +1,10 @@
 #include "message_box.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "thread_message_pump.h"
 
@@ -29,6 +32,9 @@ MessageAnswer AppMessageBox(QWidget* parent, const QString& text, MessageIcon ic
         buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
         parent);
     box.setTextFormat(Qt::PlainText);
+    // Ctrl+C copies what the box says, so that an error can be passed on as it stands.
+    const QShortcut copy(QKeySequence::Copy, &box,
+                         [&box] { QGuiApplication::clipboard()->setText(box.text()); });
     if (buttons == MessageButtons::YesNo) box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
         case QMessageBox::Yes:

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The whole job with "-auto", on a real X server with a window manager: the
+# window starts minimized and monitoring at once, a program killed by hand is
+# started again, and closing through the window manager asks first.
+# Usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER
+set -euo pipefail
+program=$(realpath "${1:?usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER}")
+output=$(realpath -m "${2:?usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER}")
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=x_session.sh
+source "$here/x_session.sh"
+x_session_start "$output"
+# shellcheck source=utility_helpers.sh
+source "$here/utility_helpers.sh"
+
+watched="$X_SESSION_DIR/long-running"
+write_recorded_program "$watched" 'exec sleep 600'
+trap 'kill_recorded "$watched"; x__cleanup' EXIT
+write_profile "$watched"
+
+x_step "started with -AUTO (any letter case), the window comes up minimized (WM_STATE Iconic)"
+x_start_program "$program" -AUTO
+pid=$X_LAST_PID
+main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+x_wait_wm_state "$main" Iconic 30 || fail "the window is $(x_wm_state "$main"), not Iconic"
+
+x_step "within ten seconds the log holds the starting and the started entries"
+wait_for_entry "Starting the application..." 10 || fail "no starting entry"
+wait_for_entry "Command line: $watched" 10 || fail "the starting entry names another command line"
+wait_for_entry "The application was started successfully." 10 || fail "no started entry"
+wait_for_run "$watched" 1 5 || fail "the program is not running"
+
+x_step "the program is killed by hand; within 12 seconds a new instance runs"
+kill -KILL "$(recorded_pids "$watched" | sed -n 1p)"
+wait_for_run "$watched" 2 12 || fail "no new instance within 12 seconds"
+
+x_step "within 18 seconds the log holds the termination entry followed by the restart"
+wait_for_entry "The termination of the application was detected. The application was restarted successfully." 18 ||
+    fail "no restart entry within 18 seconds"
+
+x_step "the window manager's close command (a _NET_CLOSE_WINDOW request) asks whether to stop monitoring"
+x_activate "$main" || fail "the minimized window could not be restored"
+x_wait_wm_state "$main" Normal || fail "the window did not return to Normal"
+x_screenshot "$main" "$output/monitoring.png" || fail "no screenshot while monitoring"
+wmctrl -i -c "$main" || fail "could not ask the window manager to close the window"
+box=$(x_wait_window "$box_title") || fail "closing asked nothing"
+text=$(box_text "$box") || fail "could not read the question"
+[[ "$text" == *"Closing Boltmender will cause the monitoring of the application to stop."* &&
+    "$text" == *"Do you want to stop monitoring and close Boltmender?"* ]] ||
+    fail "the question reads \"$text\""
+
+x_step "Yes ends the program with status 0 and the closing entry; the watched program keeps running"
+x_key "$box" alt+y || fail "could not answer Yes"
+x_wait_exit "$pid" || fail "the program still runs after Yes"
+((X_EXIT_STATUS == 0)) || fail "the program ended with exit status $X_EXIT_STATUS"
+wait_for_entry "Boltnemder was closed." 5 || fail "no closing entry"
+kill -0 "$(recorded_pids "$watched" | sed -n 2p)" || fail "the watched program ended with the utility"
+grep -q '^CmdLine=' "$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf" || fail "closing did not save the settings"
+
+echo "PASS: monitoring with -auto"

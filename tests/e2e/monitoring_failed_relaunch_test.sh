@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A relaunch that fails for real: the program lives about six seconds the first
+# time and exits at once when run again. The error box shows the reason and the
+# window returns to the idle state.
+# Usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER
+set -euo pipefail
+program=$(realpath "${1:?usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER}")
+output=$(realpath -m "${2:?usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER}")
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=x_session.sh
+source "$here/x_session.sh"
+x_session_start "$output"
+# shellcheck source=utility_helpers.sh
+source "$here/utility_helpers.sh"
+
+watched="$X_SESSION_DIR/lives-once"
+write_recorded_program "$watched" "[ -e \"\$0.ran\" ] && exit 0
+touch \"\$0.ran\"
+sleep 6"
+write_profile "$watched"
+
+x_step "monitoring starts with -auto"
+x_start_program "$program" -auto
+pid=$X_LAST_PID
+main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+wait_for_entry "The application was started successfully." 30 || fail "no started entry"
+
+x_step "the relaunch fails: an error box names the reason"
+box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed relaunch"
+text=$(box_text "$box") || fail "could not read the error box"
+[[ "$text" == *"WARNING! An error occured during the attempt to restart the application."* &&
+    "$text" == *"Error details: The process was started and then terminated immediately."* ]] ||
+    fail "the error box reads \"$text\""
+wait_for_entry "Error details: The process was started and then terminated immediately." 5 ||
+    fail "the log does not hold the failure"
+x_key "$box" Return || fail "could not close the error box"
+x_wait_window_gone "$box" || fail "the error box stayed open"
+
+x_step "the window is idle again: Stop does nothing, Start starts"
+x_activate "$main" || fail "the window could not be activated"
+x_wait_wm_state "$main" Normal || fail "the window is not Normal"
+x_screenshot "$main" "$output/idle-after-failure.png" || fail "no screenshot"
+x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
+x_click "$main" "${at_start[@]}" || fail "could not click Start"
+# The program exits at once now, so this start fails in its turn, with its own box.
+box=$(x_wait_window "$box_title" 30) || fail "Start did nothing: it was not enabled"
+! log_entries | grep -qxF "Stopping monitoring the application..." || fail "Stop was enabled"
+[[ "$(log_entries | grep -cxF "Starting the application...")" == 2 ]] || fail "Start did not start"
+x_key "$box" Return || fail "could not close the second error box"
+x_wait_window_gone "$box" || fail "the second error box stayed open"
+x_key "$main" Escape || fail "could not press Escape"
+x_wait_exit "$pid" || fail "the program still runs"
+((X_EXIT_STATUS == 0)) || fail "exit status $X_EXIT_STATUS"
+
+echo "PASS: a failed relaunch"

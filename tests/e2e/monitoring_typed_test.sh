@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# A command line typed with real key events, started and stopped with real
+# clicks: the log holds each step in order and the program outlives the
+# monitoring.
+# Usage: monitoring_typed_test.sh BOLTMENDER OUTPUT_FOLDER
+set -euo pipefail
+program=$(realpath "${1:?usage: monitoring_typed_test.sh BOLTMENDER OUTPUT_FOLDER}")
+output=$(realpath -m "${2:?usage: monitoring_typed_test.sh BOLTMENDER OUTPUT_FOLDER}")
+here=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=x_session.sh
+source "$here/x_session.sh"
+x_session_start "$output"
+# shellcheck source=utility_helpers.sh
+source "$here/utility_helpers.sh"
+
+watched="$X_SESSION_DIR/My Programs/long running"
+mkdir -p "$(dirname "$watched")"
+write_recorded_program "$watched" 'exec sleep 600'
+trap 'kill_recorded "$watched"; x__cleanup' EXIT
+typed="'$watched' --flag"
+
+x_start_program "$program"
+pid=$X_LAST_PID
+main=$(x_wait_window "$main_title") || fail "the main window did not appear"
+x_screenshot "$main" "$output/idle.png" || fail "no screenshot while idle"
+
+x_step "a command line with quotes and blanks is typed into the field and started"
+x_click "$main" "${at_command_line[@]}" || fail "could not click the command line field"
+x_type "$main" "$typed" || fail "could not type"
+x_click "$main" "${at_start[@]}" || fail "could not click Start"
+wait_for_entry "The application was started successfully." 30 || fail "no started entry"
+wait_for_run "$watched" 1 5 || fail "the typed program is not running"
+x_screenshot "$main" "$output/monitoring-typed.png" || fail "no screenshot while monitoring"
+
+x_step "Stop ends the monitoring; the program keeps running"
+x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
+wait_for_entry "The monitoring was stopped successfully." 30 || fail "no stopped entry"
+expected=$(printf '%s\n' "Starting the application..." "Command line: $typed" \
+    "The application was started successfully." "Stopping monitoring the application..." \
+    "The monitoring was stopped successfully.")
+[[ "$(log_entries)" == "$expected" ]] || fail "the log holds: $(log_entries)"
+kill -0 "$(recorded_pids "$watched" | sed -n 1p)" || fail "the program ended with the monitoring"
+
+x_key "$main" Escape || fail "could not press Escape"
+x_wait_exit "$pid" || fail "the program still runs"
+((X_EXIT_STATUS == 0)) || fail "exit status $X_EXIT_STATUS"
+echo "PASS: typed, started and stopped"

@@ -1,0 +1,108 @@
+# shellcheck shell=bash
+# What the end-to-end tests of the utility's own behaviour share; sourced after
+# x_session.sh and x_session_start.
+
+readonly main_title="Boltmender Utility"
+# The utility's message boxes are titled with the application name.
+readonly box_title="Boltmender"
+log_file() { echo "$X_WORK_DIR/Boltmender.log"; }
+
+# Places in the main window, as fractions of its 282 x 292 dialog units.
+readonly at_command_line=(110/282 35/292)
+readonly at_start=(43/282 92/292)
+readonly at_stop=(124/282 92/292)
+
+# Writes an executable script <file> that records its pid in <file>.pids, then runs <body>.
+write_recorded_program() {
+    local file=$1 body=$2
+    printf '#!/bin/sh\necho $$ >> "%s.pids"\n%s\n' "$file" "$body" >"$file"
+    chmod 0755 "$file"
+}
+
+# Prints the pids that recorded program <file> wrote, one a line.
+recorded_pids() { cat "$1.pids" 2>/dev/null || true; }
+
+# Waits until recorded program <file> has run <count> times and its latest run is alive [timeout].
+wait_for_run() {
+    local file=$1 count=$2 timeout=${3:-$X_TIMEOUT}
+    local deadline=$((SECONDS + timeout)) latest
+    while :; do
+        latest=$(recorded_pids "$file" | sed -n "${count}p")
+        [[ -n "$latest" ]] && kill -0 "$latest" 2>/dev/null && return 0
+        if ((SECONDS >= deadline)); then
+            echo "wait_for_run: run $count of $file not alive after ${timeout}s" >&2
+            return 1
+        fi
+        sleep "$X_POLL"
+    done
+}
+
+# Ends every run of recorded program <file> that is still alive.
+kill_recorded() { recorded_pids "$1" | xargs -r kill -KILL 2>/dev/null || true; }
+
+# Writes the profile with the command line <line>.
+write_profile() {
+    mkdir -p "$XDG_CONFIG_HOME/Fenwyk"
+    printf '[Boltmender]\nCmdLine=%s\nAutoStart=0\n' "$1" >"$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf"
+}
+
+# Prints the log's entries without timestamps, one a line, line ends dropped.
+log_entries() {
+    tr -d '\r' <"$(log_file)" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2} - ##' |
+        grep -v '^$' || true
+}
+
+# Waits until the log holds a line equal to <entry> [timeout].
+wait_for_entry() {
+    local entry=$1 timeout=${2:-$X_TIMEOUT}
+    local deadline=$((SECONDS + timeout))
+    until log_entries | grep -qxF -- "$entry"; do
+        if ((SECONDS >= deadline)); then
+            echo "wait_for_entry: \"$entry\" not in the log after ${timeout}s; the log holds:" >&2
+            log_entries | sed 's/^/    /' >&2
+            return 1
+        fi
+        sleep "$X_POLL"
+    done
+}
+
+# Prints the text of message box <id>: Qt's boxes copy their text with Ctrl+C.
+box_text() {
+    local id=$1 text="" deadline=$((SECONDS + 10))
+    x_activate "$id" || return 1
+    while [[ -z "$text" ]]; do
+        x_press_keys ctrl+c || return 1
+        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || text=""
+        if [[ -z "$text" ]] && ((SECONDS >= deadline)); then
+            echo "box_text: window $id put no text on the clipboard" >&2
+            return 1
+        fi
+        [[ -n "$text" ]] || sleep 0.2
+    done
+    printf '%s\n' "$text"
+}
+
+# Prints the id of the one window managed by the window manager and titled
+# exactly <title>, viewable or minimized [timeout].
+wait_for_managed_window() {
+    local title=$1 timeout=${2:-$X_TIMEOUT}
+    local deadline=$((SECONDS + timeout)) id
+    local -a ids found
+    while :; do
+        found=()
+        read -r -a ids < <(xprop -root _NET_CLIENT_LIST 2>/dev/null |
+            sed -n 's/.*window id # //p' | tr -d ',') || true
+        for id in "${ids[@]}"; do
+            [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] && found+=("$((id))")
+        done
+        if ((${#found[@]} == 1)); then
+            echo "${found[0]}"
+            return 0
+        fi
+        if ((SECONDS >= deadline)); then
+            echo "wait_for_managed_window: ${#found[@]} managed windows titled \"$title\" after ${timeout}s" >&2
+            return 1
+        fi
+        sleep "$X_POLL"
+    done
+}
