@@ -86,6 +86,13 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QIco
             auto* group = MakeChild<QGroupBox>(&dialog, text);
             // Only a frame: the controls it surrounds are its siblings, above it.
             group->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The title sits in the frame's top line, half a line below the
+            // box's top, where the template's layout expects the frame.
+            group->setStyleSheet(QStringLiteral(
+                "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: "
+                "0.5em; }"
+                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                " left: 0.5em; padding: 0 0.2em; }"));
             return group;
         }
         case ControlKind::Icon: {
