@@ -1,0 +1,248 @@
+// Prints what appending one entry to the main window's log costs with more and
+// more text already in it, and how memory and the cost per entry develop over
+// 100,000 entries. Only prints: a slow machine is no reason to fail.
+//
+// Runs the real window on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise, in a temporary working folder (the log file) and config folder
+// (the profile), both removed at the end.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/boltmender_dlg.h"
+#include "app/message_box.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSamples = 201;
+constexpr int kLongRun = 100000;
+constexpr int kLongRunWindow = 1000;
+constexpr int kRepaintEvery = 10;
+
+// A folder of our own under the temporary folder, removed with what it holds.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "log_append_bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+  private:
+    fs::path m_path;
+};
+
+long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+double Median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// An entry as LogEvent makes it, with a timestamp-sized prefix.
+std::string Entry(int index) {
+    return "22/12/25 14.00.00 - The application was restarted successfully. " +
+           std::to_string(index) + "\r\n";
+}
+
+double MicrosecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The call itself, and the layout and painting it leaves for the event loop.
+struct Cost {
+    double call = 0;
+    double eventLoop = 0;
+};
+
+Cost TimeOne(const std::function<void()>& action, bool runEventLoop = true) {
+    Cost cost;
+    Clock::time_point start = Clock::now();
+    action();
+    cost.call = MicrosecondsSince(start);
+    if (runEventLoop) {
+        start = Clock::now();
+        QCoreApplication::processEvents();
+        cost.eventLoop = MicrosecondsSince(start);
+    }
+    return cost;
+}
+
+std::vector<double> Calls(const std::vector<Cost>& costs) {
+    std::vector<double> calls;
+    for (const Cost& cost : costs) calls.push_back(cost.call);
+    return calls;
+}
+
+std::vector<double> Totals(const std::vector<Cost>& costs) {
+    std::vector<double> totals;
+    for (const Cost& cost : costs) totals.push_back(cost.call + cost.eventLoop);
+    return totals;
+}
+
+// Runs `body` inside a fresh main window's modal loop.
+void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
+    CBoltmenderDlg dialog({});
+    QTimer::singleShot(0, &dialog, [&] {
+        body(dialog);
+        dialog.reject();
+    });
+    dialog.DoModal();
+}
+
+std::size_t BoxSize(const CBoltmenderDlg& dialog) {
+    const auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
+    return std::size_t(box->document()->characterCount());
+}
+
+void MeasureLongRun() {
+    WithWindow([](CBoltmenderDlg& dialog) {
+        // Warms up the layout and the allocator before anything is counted.
+        for (int i = 0; i < 100; ++i) dialog.LogEvent("warm-up");
+        QCoreApplication::processEvents();
+        const long long before = ResidentBytes();
+        const std::size_t charactersBefore = BoxSize(dialog);
+        std::vector<double> calls;
+        std::vector<double> repaints;
+        calls.reserve(kLongRun);
+        for (int i = 0; i < kLongRun; ++i) {
+            const std::string message =
+                "The application was restarted successfully. " + std::to_string(i);
+            // A repaint per entry would make the run many minutes long; a
+            // repaint paints the visible lines, however many entries came before it.
+            const Cost cost =
+                TimeOne([&] { dialog.LogEvent(message); }, (i + 1) % kRepaintEvery == 0);
+            calls.push_back(cost.call);
+            if ((i + 1) % kRepaintEvery == 0) repaints.push_back(cost.eventLoop);
+        }
+        const long long growth = ResidentBytes() - before;
+        const double characters = double(BoxSize(dialog) - charactersBefore) / kLongRun;
+        const auto firstAndLast = [](const std::vector<double>& samples, std::size_t window) {
+            return std::pair(Median({samples.begin(), samples.begin() + long(window)}),
+                             Median({samples.end() - long(window), samples.end()}));
+        };
+        const auto [firstCall, lastCall] = firstAndLast(calls, kLongRunWindow);
+        const auto [firstRepaint, lastRepaint] =
+            firstAndLast(repaints, kLongRunWindow / kRepaintEvery);
+        std::printf("100,000 entries through LogEvent (log file in a temporary folder)\n");
+        std::printf("  resident memory growth    %.1f MB, %.0f bytes per entry\n",
+                    double(growth) / 1e6, double(growth) / kLongRun);
+        std::printf("  text per entry            %.0f characters, %.0f bytes as UTF-16\n",
+                    characters, characters * 2);
+        std::printf("  median, microseconds      first %d   last %d   last / first\n",
+                    kLongRunWindow, kLongRunWindow);
+        std::printf("  LogEvent call             %8.1f %8.1f %8.2f (target: flat, about 1)\n",
+                    firstCall, lastCall, lastCall / firstCall);
+        std::printf("  repaint after it          %8.1f %8.1f %8.2f (target: flat, about 1)\n",
+                    firstRepaint, lastRepaint, lastRepaint / firstRepaint);
+    });
+}
+
+void MeasureBySize() {
+    struct Row {
+        const char* label;
+        std::size_t bytes;
+        double append = 0;
+        double appendTotal = 0;
+        double logEvent = 0;
+        double logEventTotal = 0;
+    };
+    // Characters of ASCII text, so each is one byte in the log file.
+    std::vector<Row> rows = {{"10 KB", 10'000}, {"1 MB", 1'000'000}, {"10 MB", 10'000'000}};
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        std::size_t filled = BoxSize(dialog);
+        int index = 0;
+        for (Row& row : rows) {
+            // Filled in large pieces: what is measured is one entry on top.
+            while (filled < row.bytes) {
+                std::string piece;
+                while (piece.size() < 65536 && filled + piece.size() < row.bytes) {
+                    piece += Entry(index++);
+                }
+                dialog.AppendToEventLog(piece);
+                filled = BoxSize(dialog);
+            }
+            QCoreApplication::processEvents();
+            std::vector<Cost> appends;
+            std::vector<Cost> logEvents;
+            for (int i = 0; i < kSamples; ++i) {
+                const std::string entry = Entry(index++);
+                appends.push_back(TimeOne([&] { dialog.AppendToEventLog(entry); }));
+                logEvents.push_back(TimeOne([&] { dialog.LogEvent(entry); }));
+            }
+            filled = BoxSize(dialog);
+            row.append = Median(Calls(appends));
+            row.appendTotal = Median(Totals(appends));
+            row.logEvent = Median(Calls(logEvents));
+            row.logEventTotal = Median(Totals(logEvents));
+        }
+    });
+    std::printf("One entry added to the log box, median of %d, microseconds\n", kSamples);
+    std::printf("  (the call alone, and until the event loop has laid out and painted it)\n");
+    std::printf("  already in the box   AppendToEventLog   +repaint   LogEvent   +repaint\n");
+    for (const Row& row : rows) {
+        std::printf("  %-20s %16.1f %10.1f %10.1f %10.1f\n", row.label, row.append, row.appendTotal,
+                    row.logEvent, row.logEventTotal);
+    }
+    std::printf("  ratio 10 MB / 10 KB  %16.2f %10.2f %10.2f %10.2f (target: at most 2)\n",
+                rows[2].append / rows[0].append, rows[2].appendTotal / rows[0].appendTotal,
+                rows[2].logEvent / rows[0].logEvent, rows[2].logEventTotal / rows[0].logEventTotal);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "config");
+    fs::create_directories(scratch.Path() / "work");
+    fs::create_directories(scratch.Path() / "runtime");
+    fs::permissions(scratch.Path() / "runtime", fs::perms::owner_all);
+    // The user's own profile and log are never touched.
+    ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (scratch.Path() / "runtime").c_str(), 0);
+    fs::current_path(scratch.Path() / "work");
+
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
+    // A box would wait for a user who is not there; what it says goes to stderr.
+    SetMessageBoxHook([](const MessageBoxRequest& request) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+        return MessageAnswer::Ok;
+    });
+    // First, while the process's memory has not yet been used and freed.
+    MeasureLongRun();
+    fs::remove(CBoltmenderDlg::kLogFileName);
+    MeasureBySize();
+    return 0;
+}

@@ -1,0 +1,247 @@
+// The window with a profile it cannot read, folders it cannot write to, and a
+// profile written by hand with control characters in it.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <filesystem>
+#include <random>
+
+#include "app/boltmender_dlg.h"
+#include "platform/autostart_entry.h"
+#include "platform/executable_path.h"
+#include "widget_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProfilePath(const WidgetTestEnvironment& environment) {
+    return environment.ConfigHome() / "Fenwyk" /
+           (QCoreApplication::applicationName().toStdString() + ".conf");
+}
+
+fs::path EntryPath(const WidgetTestEnvironment& environment) {
+    return environment.ConfigHome() / "autostart" / "Boltmender.desktop";
+}
+
+void WriteProfile(const WidgetTestEnvironment& environment, const QByteArray& content) {
+    fs::create_directories(ProfilePath(environment).parent_path());
+    test_support::WriteFile(ProfilePath(environment), content.toStdString());
+}
+
+QLineEdit* Field(const CBoltmenderDlg& dialog) {
+    return Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+}
+QCheckBox* Box(const CBoltmenderDlg& dialog) {
+    return Control<QCheckBox>(dialog, "IDC_AUTO_START");
+}
+
+// Runs a window's start-up and `body`; the window is rejected unless `body` ended it.
+void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        body(dialog);
+        if (dialog.isVisible()) dialog.reject();
+    });
+}
+
+// What a new window shows, as "<command line>|<checked>".
+QString Shown() {
+    QString shown;
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        shown = Field(dialog)->text() + (Box(dialog)->isChecked() ? "|checked" : "|unchecked");
+    });
+    return shown;
+}
+
+QByteArray RandomBytes(std::size_t count) {
+    std::mt19937 generator(20260101);
+    QByteArray bytes(qsizetype(count), '\0');
+    for (char& byte : bytes) byte = char(generator());
+    return bytes;
+}
+
+// A file or folder that stands where the utility wants to write, and what it held.
+struct Obstacle {
+    fs::path path;
+    std::string content;  // empty for a folder
+};
+
+Obstacle PlaceObstacle(const WidgetTestEnvironment& environment, const QString& where) {
+    if (where == "profile is a folder") {
+        fs::create_directories(ProfilePath(environment));
+        return {ProfilePath(environment), {}};
+    }
+    const fs::path path =
+        where == "organisation folder is a file" ? environment.ConfigHome() / "Fenwyk"
+        : where == "config home is a file"       ? environment.ConfigHome()
+                                                 : environment.ConfigHome() / "autostart";
+    fs::remove_all(path);
+    test_support::WriteFile(path, "not a folder\n");
+    return {path, "not a folder\n"};
+}
+
+bool Unchanged(const Obstacle& obstacle) {
+    if (obstacle.content.empty()) {
+        return fs::is_directory(obstacle.path) && fs::is_empty(obstacle.path);
+    }
+    return fs::is_regular_file(obstacle.path) &&
+           test_support::ReadFile(obstacle.path) == obstacle.content;
+}
+
+}  // namespace
+
+class FaultProfileTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave_data();
+    void aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave();
+    void whatCannotBeWrittenIsLeftAndTheRestIsSaved_data();
+    void whatCannotBeWrittenIsLeftAndTheRestIsSaved();
+    void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data();
+    void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm();
+};
+
+void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave_data() {
+    QTest::addColumn<QByteArray>("content");
+    // What the first window shows.
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray good = "[Boltmender]\nCmdLine=sleep 1\nAutoStart=1\n";
+    const QByteArray huge(20 * 1024 * 1024, 'y');
+    QTest::newRow("random bytes") << RandomBytes(65536) << "|unchecked";
+    QTest::newRow("garbage") << QByteArray("=\n==\n]]][[[\n\\\\\n%General\n\x01\x02=\n")
+                             << "|unchecked";
+    QTest::newRow("one huge line") << huge << "|unchecked";
+    QTest::newRow("NUL bytes") << QByteArray(4096, '\0') << "|unchecked";
+    QTest::newRow("unterminated section header alone") << QByteArray("[Boltmender") << "|unchecked";
+    // Damage around an intact section leaves the section readable.
+    QTest::newRow("NUL bytes before the section")
+        << QByteArray(16, '\0') + "\n" + good << "sleep 1|checked";
+    QTest::newRow("unterminated section header before it")
+        << "[Boltmender\n" + good << "sleep 1|checked";
+    QTest::newRow("unterminated section header after it")
+        << good + "[Unfinished\nCmdLine=other\nAutoStart=0"
+        << "sleep 1|checked";
+    QTest::newRow("huge line after it") << good + "Huge=" + huge << "sleep 1|checked";
+    QTest::newRow("random bytes after it") << good + RandomBytes(65536) << "sleep 1|checked";
+}
+
+void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    WidgetTestEnvironment environment;
+    WriteProfile(environment, content);
+    QCOMPARE(Shown(), shown);
+
+    // The button saves over the damaged file...
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Field(dialog)->setText("sleep 42");
+        Box(dialog)->setChecked(true);
+        Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
+    });
+    QCOMPARE(Shown(), QString("sleep 42|checked"));
+    QVERIFY(fs::exists(EntryPath(environment)));
+
+    // ...and so does closing the window.
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Field(dialog)->setText("sleep 43");
+        Box(dialog)->setChecked(false);
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    });
+    QCOMPARE(Shown(), QString("sleep 43|unchecked"));
+    QVERIFY(!fs::exists(EntryPath(environment)));
+    QVERIFY(environment.boxes.empty());
+}
+
+void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved_data() {
+    QTest::addColumn<bool>("profileSaved");
+    QTest::addColumn<bool>("entrySaved");
+    QTest::newRow("profile is a folder") << false << true;
+    QTest::newRow("organisation folder is a file") << false << true;
+    QTest::newRow("config home is a file") << false << false;
+    QTest::newRow("autostart folder is a file") << true << false;
+}
+
+void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
+    QFETCH(bool, profileSaved);
+    QFETCH(bool, entrySaved);
+    WidgetTestEnvironment environment;
+    const Obstacle obstacle = PlaceObstacle(environment, QTest::currentDataTag());
+
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        QVERIFY(Field(dialog)->text().isEmpty());
+        QVERIFY(!Box(dialog)->isChecked());
+        Field(dialog)->setText("sleep 42");
+        Box(dialog)->setChecked(true);
+        Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
+        QCOMPARE(fs::exists(EntryPath(environment)), entrySaved);
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    });
+    QVERIFY(Unchanged(obstacle));
+    QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
+    if (entrySaved) {
+        QCOMPARE(test_support::ReadFile(EntryPath(environment)),
+                 platform::AutostartEntryText(platform::ExecutablePath()));
+    }
+
+    // Unchecked, the entry goes where there was one, and the obstacle stays.
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Box(dialog)->setChecked(false);
+        dialog.close();
+    });
+    QVERIFY(!fs::exists(EntryPath(environment)));
+    QVERIFY(Unchanged(obstacle));
+    QVERIFY(environment.boxes.empty());
+}
+
+void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("loaded");
+    // Words of the error that starting it gives.
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("raw controls, DEL and terminal escapes")
+        << QByteArray("a\x01z\x1b[31mc\x7f\td \x1b[2J\x1b]0:title\x07 \x08\x0b\x0c")
+        << QString("a\x01z\x1b[31mc\x7f\td \x1b[2J\x1b]0:title\x07 \x08\x0b\x0c")
+        << "No such file or directory";
+    QTest::newRow("escaped controls") << QByteArray("a\\x1b\\t\\n\\r b") << "a\x1b\t\n\r b"
+                                      << "a line break";
+    QTest::newRow("raw NUL") << QByteArray("sle\0ep 30", 9) << QString::fromUtf8("sle\0ep 30", 9)
+                             << "null character";
+    QTest::newRow("escaped NUL") << QByteArray("sleep\\0 30") << QString::fromUtf8("sleep\0 30", 9)
+                                 << "null character";
+    // A CR ends the line: the rest is a line of its own, not part of the value.
+    QTest::newRow("raw CR") << QByteArray("no-such-program\rsleep 30") << "no-such-program"
+                            << "No such file or directory";
+}
+
+void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, loaded);
+    QFETCH(QString, failure);
+    WidgetTestEnvironment environment;
+    WriteProfile(environment, "[Boltmender]\nCmdLine=" + value + "\nAutoStart=0\n");
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        QCOMPARE(Field(dialog)->text(), loaded);
+        Control<QPushButton>(dialog, "IDC_START")->click();
+        QVERIFY(ShowsIdle(dialog));
+        dialog.close();
+    });
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QVERIFY2(environment.boxes[0].text.contains(failure), qPrintable(environment.boxes[0].text));
+    // The log holds the line as it came, each LF stored as CR LF.
+    const QByteArray entry =
+        "Command line: " + loaded.toUtf8().replace("\n", "\r\n") + "\r\r\n* ERROR: ";
+    QVERIFY(QByteArray::fromStdString(LogFileBytes(environment)).contains(entry));
+    // Saved by the close and loaded again, it is still the same.
+    QCOMPARE(Shown(), loaded + "|unchecked");
+}
+
+QTEST_MAIN(FaultProfileTest)
+#include "fault_profile_test.moc"

@@ -1,0 +1,107 @@
+// A long-running session's worth of entries through the real window.
+#include <unistd.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+#include "app/boltmender_dlg.h"
+#include "widget_test_support.h"
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+std::string EntryText(int index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "entry %06d", index);
+    return text;
+}
+
+// Resident memory of this process in bytes.
+long long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Whether `text` starts with a timestamp, "dd/mm/yy hh.mm.ss".
+template <class Text>
+bool StartsWithTimestamp(const Text& text) {
+    constexpr std::string_view kShape = "00/00/00 00.00.00";
+    if (std::size_t(text.size()) < kShape.size()) return false;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const auto c = text[i];
+        if (kShape[i] == '0' ? !(c >= '0' && c <= '9') : c != kShape[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class LargeLogTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk();
+};
+
+void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    long long growth = 0;
+    qsizetype textBytes = 0;
+    RunModal(dialog, [&] {
+        // The first entries also lay out the box and fill the allocator's first pages.
+        for (int i = 0; i < 100; ++i) dialog.LogEvent(EntryText(i));
+        QTest::qWait(0);
+        const long long before = ResidentBytes();
+        for (int i = 100; i < kEntries; ++i) dialog.LogEvent(EntryText(i));
+        QTest::qWait(0);
+        growth = ResidentBytes() - before;
+        textBytes = EventLogText(dialog).size() * qsizetype(sizeof(QChar));
+        dialog.reject();
+    });
+    QVERIFY(environment.boxes.empty());
+
+    const QStringList lines = EventLogText(dialog).split('\n');
+    QCOMPARE(lines.size(), qsizetype(kEntries + 1));
+    QCOMPARE(lines.last(), QString());
+    for (int i = 0; i < kEntries; ++i) {
+        const QString& line = lines[i];
+        const QString expected = " - " + QString::fromStdString(EntryText(i));
+        if (!StartsWithTimestamp(line) || line.mid(17) != expected) {
+            QFAIL(qPrintable(QString("line %1 of the box is \"%2\"").arg(i).arg(line)));
+        }
+    }
+
+    // Every entry on its own line with its exact line end, and nothing else.
+    const std::string bytes = LogFileBytes(environment);
+    std::size_t at = 0;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string expected = " - " + EntryText(i) + "\r\r\n";
+        if (bytes.size() < at + 17 + expected.size() ||
+            !StartsWithTimestamp(std::string_view(bytes).substr(at)) ||
+            bytes.compare(at + 17, expected.size(), expected) != 0) {
+            QFAIL(
+                qPrintable(QString("entry %1 is not whole in the file at byte %2").arg(i).arg(at)));
+        }
+        at += 17 + expected.size();
+    }
+    QCOMPARE(at, bytes.size());
+
+    // The box keeps the text and the laid-out lines of each entry: about 900
+    // bytes an entry where this was written, 66 of them the text. The bound is
+    // four times that; a copy of the log per entry, or a leak, is far above.
+    const double perEntry = double(growth) / (kEntries - 100);
+    qInfo("resident memory grew by %lld bytes, %.0f per entry; the text is %lld bytes", growth,
+          perEntry, static_cast<long long>(textBytes));
+    QVERIFY2(perEntry < 4000, qPrintable(QString("%1 bytes per entry").arg(perEntry)));
+}
+
+QTEST_MAIN(LargeLogTest)
+#include "large_log_test.moc"
