@@ -71,8 +71,7 @@ void PostNotification(std::uintptr_t wParam, const char* text) {
 }
 
 std::string SavedCommandLine(const WidgetTestEnvironment& environment) {
-    const fs::path profile = environment.ConfigHome() / "Fenwyk" /
-                             (QCoreApplication::applicationName().toStdString() + ".conf");
+    const fs::path profile = environment.ProfilePath();
     if (!fs::exists(profile)) return "<no profile>";
     return QSettings(QString::fromStdString(profile.string()), QSettings::IniFormat)
         .value("Boltmender/CmdLine")

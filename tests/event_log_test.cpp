@@ -88,11 +88,7 @@ void EventLogTest::anExistingLogIsAppendedTo() {
 void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     WidgetTestEnvironment environment;
     // Settings and the switch would start monitoring, if the start-up got that far.
-    const std::filesystem::path profile =
-        environment.ConfigHome() / "Fenwyk" /
-        (QCoreApplication::applicationName().toStdString() + ".conf");
-    std::filesystem::create_directories(profile.parent_path());
-    test_support::WriteFile(profile, "[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
+    environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
     platform::TextFile otherInstance;
     QVERIFY(!otherInstance.Open("Boltmender.log"));
 

@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ProfilePath(const WidgetTestEnvironment& environment) {
-    return environment.ConfigHome() / "Fenwyk" /
-           (QCoreApplication::applicationName().toStdString() + ".conf");
-}
-
-fs::path EntryPath(const WidgetTestEnvironment& environment) {
-    return environment.ConfigHome() / "autostart" / "Boltmender.desktop";
-}
-
-void WriteProfile(const WidgetTestEnvironment& environment, const QByteArray& content) {
-    fs::create_directories(ProfilePath(environment).parent_path());
-    test_support::WriteFile(ProfilePath(environment), content.toStdString());
-}
-
 QLineEdit* Field(const CBoltmenderDlg& dialog) {
     return Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
 }
@@ -71,8 +57,8 @@ struct Obstacle {
 
 Obstacle PlaceObstacle(const WidgetTestEnvironment& environment, const QString& where) {
     if (where == "profile is a folder") {
-        fs::create_directories(ProfilePath(environment));
-        return {ProfilePath(environment), {}};
+        fs::create_directories(environment.ProfilePath());
+        return {environment.ProfilePath(), {}};
     }
     const fs::path path =
         where == "organisation folder is a file" ? environment.ConfigHome() / "Fenwyk"
@@ -134,7 +120,7 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
     QFETCH(QByteArray, content);
     QFETCH(QString, shown);
     WidgetTestEnvironment environment;
-    WriteProfile(environment, content);
+    environment.WriteProfile(content.toStdString());
     QCOMPARE(Shown(), shown);
 
     // The button saves over the damaged file...
@@ -144,7 +130,7 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
         Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
     });
     QCOMPARE(Shown(), QString("sleep 42|checked"));
-    QVERIFY(fs::exists(EntryPath(environment)));
+    QVERIFY(fs::exists(environment.AutostartEntryPath()));
 
     // ...and so does closing the window.
     WithWindow([&](CBoltmenderDlg& dialog) {
@@ -154,7 +140,7 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
         QVERIFY(!dialog.isVisible());
     });
     QCOMPARE(Shown(), QString("sleep 43|unchecked"));
-    QVERIFY(!fs::exists(EntryPath(environment)));
+    QVERIFY(!fs::exists(environment.AutostartEntryPath()));
     QVERIFY(environment.boxes.empty());
 }
 
@@ -179,14 +165,14 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
         Field(dialog)->setText("sleep 42");
         Box(dialog)->setChecked(true);
         Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
-        QCOMPARE(fs::exists(EntryPath(environment)), entrySaved);
+        QCOMPARE(fs::exists(environment.AutostartEntryPath()), entrySaved);
         dialog.close();
         QVERIFY(!dialog.isVisible());
     });
     QVERIFY(Unchanged(obstacle));
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
-        QCOMPARE(test_support::ReadFile(EntryPath(environment)),
+        QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
                  platform::AutostartEntryText(platform::ExecutablePath()));
     }
 
@@ -195,7 +181,7 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
         Box(dialog)->setChecked(false);
         dialog.close();
     });
-    QVERIFY(!fs::exists(EntryPath(environment)));
+    QVERIFY(!fs::exists(environment.AutostartEntryPath()));
     QVERIFY(Unchanged(obstacle));
     QVERIFY(environment.boxes.empty());
 }
@@ -225,7 +211,7 @@ void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm() {
     QFETCH(QString, loaded);
     QFETCH(QString, failure);
     WidgetTestEnvironment environment;
-    WriteProfile(environment, "[Boltmender]\nCmdLine=" + value + "\nAutoStart=0\n");
+    environment.WriteProfile(("[Boltmender]\nCmdLine=" + value + "\nAutoStart=0\n").toStdString());
     WithWindow([&](CBoltmenderDlg& dialog) {
         QCOMPARE(Field(dialog)->text(), loaded);
         Control<QPushButton>(dialog, "IDC_START")->click();

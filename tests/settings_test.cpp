@@ -13,20 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ProfilePath(const WidgetTestEnvironment& environment) {
-    return environment.ConfigHome() / "Fenwyk" /
-           (QCoreApplication::applicationName().toStdString() + ".conf");
-}
-
-fs::path EntryPath(const WidgetTestEnvironment& environment) {
-    return environment.ConfigHome() / "autostart" / "Boltmender.desktop";
-}
-
-void WriteProfile(const WidgetTestEnvironment& environment, const std::string& content) {
-    fs::create_directories(ProfilePath(environment).parent_path());
-    test_support::WriteFile(ProfilePath(environment), content);
-}
-
 // Runs the window's start-up, then `body`, then ends the window.
 void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
     CBoltmenderDlg dialog({}, kShortTimings);
@@ -56,7 +42,7 @@ void SettingsTest::firstRunShowsTheDefaults() {
         QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
         QVERIFY(!Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked());
     });
-    QVERIFY(!fs::exists(ProfilePath(environment)));
+    QVERIFY(!fs::exists(environment.ProfilePath()));
 }
 
 void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne_data() {
@@ -75,14 +61,14 @@ void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne() {
     QFETCH(QString, stored);
     QFETCH(bool, checked);
     WidgetTestEnvironment environment;
-    WriteProfile(environment,
-                 "[Boltmender]\nCmdLine=sleep 30\nAutoStart=" + stored.toStdString() + "\n");
+    environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=" + stored.toStdString() +
+                             "\n");
     WithWindow([&](CBoltmenderDlg& dialog) {
         QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
         QCOMPARE(Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked(), checked);
         dialog.SaveSettings();
     });
-    QSettings saved(QString::fromStdString(ProfilePath(environment).string()),
+    QSettings saved(QString::fromStdString(environment.ProfilePath().string()),
                     QSettings::IniFormat);
     QCOMPARE(saved.value("Boltmender/AutoStart").toString(), QString(checked ? "1" : "0"));
     QCOMPARE(saved.value("Boltmender/CmdLine").toString(), QString("sleep 30"));
@@ -93,17 +79,17 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
     WithWindow([&](CBoltmenderDlg& dialog) {
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.SaveSettings();
-        const std::string first = test_support::ReadFile(EntryPath(environment));
+        const std::string first = test_support::ReadFile(environment.AutostartEntryPath());
         QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath()));
         QVERIFY(first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath()) +
                            " -auto\n") != std::string::npos);
         // Saving again rewrites the same entry.
         dialog.SaveSettings();
-        QCOMPARE(test_support::ReadFile(EntryPath(environment)), first);
+        QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()), first);
 
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(false);
         dialog.SaveSettings();
-        QVERIFY(!fs::exists(EntryPath(environment)));
+        QVERIFY(!fs::exists(environment.AutostartEntryPath()));
     });
 }
 

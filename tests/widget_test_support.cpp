@@ -33,6 +33,15 @@ WidgetTestEnvironment::~WidgetTestEnvironment() {
     std::filesystem::current_path(m_previousDir);
 }
 
+std::filesystem::path WidgetTestEnvironment::ProfilePath() const {
+    return ConfigHome() / "Fenwyk" / (QCoreApplication::applicationName().toStdString() + ".conf");
+}
+
+void WidgetTestEnvironment::WriteProfile(const std::string& content) const {
+    std::filesystem::create_directories(ProfilePath().parent_path());
+    test_support::WriteFile(ProfilePath(), content);
+}
+
 int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     // A check that fails inside the loop ends the dialog, so the test goes on to report it.
     Later([&dialog, body = std::move(body)] {

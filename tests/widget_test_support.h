@@ -31,6 +31,12 @@ class WidgetTestEnvironment {
     const test_support::TempDir& Dir() const { return m_dir; }
     std::filesystem::path ConfigHome() const { return m_dir / "config"; }
     std::filesystem::path WorkDir() const { return m_dir / "work"; }
+    // The profile of this program: the application name is the executable's.
+    std::filesystem::path ProfilePath() const;
+    std::filesystem::path AutostartEntryPath() const {
+        return ConfigHome() / "autostart" / "Boltmender.desktop";
+    }
+    void WriteProfile(const std::string& content) const;
 
   private:
     test_support::TempDir m_dir;

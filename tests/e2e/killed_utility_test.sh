@@ -5,19 +5,11 @@
 # to it, leaving the earlier bytes as they were.
 # Usage: killed_utility_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
-program=$(realpath "${1:?usage: killed_utility_test.sh BOLTMENDER OUTPUT_FOLDER}")
-output=$(realpath -m "${2:?usage: killed_utility_test.sh BOLTMENDER OUTPUT_FOLDER}")
-here=$(dirname "${BASH_SOURCE[0]}")
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-x_session_start "$output"
 # shellcheck source=utility_helpers.sh
-source "$here/utility_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
+utility_test_start "$@"
 
-watched="$X_SESSION_DIR/long-running"
-write_recorded_program "$watched" 'exec sleep 600'
-trap 'kill_recorded "$watched"; x__cleanup' EXIT
-write_profile "$watched"
+watch_long_running_program
 
 readonly timestamp='\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d'
 # The starting and the started entry, byte for byte: every line end is CR CR LF.

@@ -4,19 +4,11 @@
 # started again, and closing through the window manager asks first.
 # Usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
-program=$(realpath "${1:?usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER}")
-output=$(realpath -m "${2:?usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER}")
-here=$(dirname "${BASH_SOURCE[0]}")
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-x_session_start "$output"
 # shellcheck source=utility_helpers.sh
-source "$here/utility_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
+utility_test_start "$@"
 
-watched="$X_SESSION_DIR/long-running"
-write_recorded_program "$watched" 'exec sleep 600'
-trap 'kill_recorded "$watched"; x__cleanup' EXIT
-write_profile "$watched"
+watch_long_running_program
 
 x_step "started with -AUTO (any letter case), the window comes up minimized (WM_STATE Iconic)"
 x_start_program "$program" -AUTO

@@ -4,14 +4,9 @@
 # window returns to the idle state.
 # Usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
-program=$(realpath "${1:?usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER}")
-output=$(realpath -m "${2:?usage: monitoring_failed_relaunch_test.sh BOLTMENDER OUTPUT_FOLDER}")
-here=$(dirname "${BASH_SOURCE[0]}")
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-x_session_start "$output"
 # shellcheck source=utility_helpers.sh
-source "$here/utility_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
+utility_test_start "$@"
 
 watched="$X_SESSION_DIR/lives-once"
 write_recorded_program "$watched" "[ -e \"\$0.ran\" ] && exit 0

@@ -4,19 +4,11 @@
 # starts monitoring, even with "-auto". The first instance is left alone.
 # Usage: second_instance_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
-program=$(realpath "${1:?usage: second_instance_test.sh BOLTMENDER OUTPUT_FOLDER}")
-output=$(realpath -m "${2:?usage: second_instance_test.sh BOLTMENDER OUTPUT_FOLDER}")
-here=$(dirname "${BASH_SOURCE[0]}")
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-x_session_start "$output"
 # shellcheck source=utility_helpers.sh
-source "$here/utility_helpers.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
+utility_test_start "$@"
 
-watched="$X_SESSION_DIR/long-running"
-write_recorded_program "$watched" 'exec sleep 600'
-trap 'kill_recorded "$watched"; x__cleanup' EXIT
-write_profile "$watched"
+watch_long_running_program
 
 x_step "the first instance starts and holds the log file"
 x_start_program "$program"

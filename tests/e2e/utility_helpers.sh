@@ -1,6 +1,16 @@
 # shellcheck shell=bash
-# What the end-to-end tests of the utility's own behaviour share; sourced after
-# x_session.sh and x_session_start.
+# What the end-to-end tests of the utility's own behaviour share. A test script
+# sources this file, then calls utility_test_start "$@".
+
+# shellcheck source=x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+
+# Starts the X session for a script run as SCRIPT BOLTMENDER OUTPUT_FOLDER; sets program and output.
+utility_test_start() {
+    program=$(realpath "${1:?usage: $(basename "$0") BOLTMENDER OUTPUT_FOLDER}")
+    output=$(realpath -m "${2:?usage: $(basename "$0") BOLTMENDER OUTPUT_FOLDER}")
+    x_session_start "$output"
+}
 
 readonly main_title="Boltmender Utility"
 # The utility's message boxes are titled with the application name.
@@ -39,6 +49,15 @@ wait_for_run() {
 
 # Ends every run of recorded program <file> that is still alive.
 kill_recorded() { recorded_pids "$1" | xargs -r kill -KILL 2>/dev/null || true; }
+
+# Writes a long-running recorded program, $watched, and names it in the
+# profile; its runs are ended when the test ends.
+watch_long_running_program() {
+    watched="$X_SESSION_DIR/long-running"
+    write_recorded_program "$watched" 'exec sleep 600'
+    trap 'kill_recorded "$watched"; x__cleanup' EXIT
+    write_profile "$watched"
+}
 
 # Writes the profile with the command line <line>.
 write_profile() {
