@@ -120,7 +120,8 @@ TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {
     CAppMonitor monitor(kTimings);
     monitor.Start(commandLine);
     const int threadsMonitoring = CountThreads();
-    ASSERT_EQ(Pids().size(), 1u);
+    // The survival wait may be over before the shell has written its pid.
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 1; }, 30s));
     fault.apply(program);
     Release(Pids()[0]);
 
@@ -143,12 +144,12 @@ TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {
     fs::remove(program);
     kind.make(program, Body());
     ASSERT_NO_THROW(monitor.Start(commandLine));
-    ASSERT_EQ(Pids().size(), 2u);
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     Release(Pids()[1]);
     std::optional<ThreadMessage> relaunched = NextMessage(30s);
     ASSERT_TRUE(relaunched);
     EXPECT_EQ(relaunched->wParam, 1u);
-    EXPECT_EQ(Pids().size(), 3u);
+    EXPECT_TRUE(WaitUntil([this] { return Pids().size() == 3; }, 30s));
     monitor.Stop(platform::INFINITE);
     EXPECT_FALSE(NextMessage(0ms));
 }

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 using namespace test_support;
 using platform::ThreadMessage;
 
-// Each cycle waits on the monitor rather than computes, so the sanitizers
-// hardly slow it down and run them all too.
+// A cycle waits rather than computes, so the sanitizers hardly slow it down
+// and their builds run as many.
 constexpr int kCycles = 2000;
 // Allocators, the message queue and the thread's stack settle in these.
 constexpr int kWarmUpCycles = 100;
@@ -97,8 +97,8 @@ bool Release(const fs::path& pipe) {
     }
 }
 
-// Kills what a failed assertion leaves waiting on the pipe; it goes after the
-// monitor, so that no relaunch can follow the kill.
+// Kills what a failed assertion leaves waiting on the pipe. Declared before the
+// monitor, it goes after it, so that no relaunch can follow the kill.
 class KillRecorded {
   public:
     explicit KillRecorded(fs::path pids) : m_pids(std::move(pids)) {}
@@ -135,8 +135,6 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
                 << "cycle " << cycle << ": " << (message->text ? *message->text : "(no text)");
             EXPECT_EQ(message->text, nullptr);
             ++relaunches;
-            if (cycle == 1500) (void)::dup(0);
-            if (cycle % 3 == 0) new char[200]();
             // The new application waits on the pipe, so the monitoring thread is
             // between checks and holds exactly what it holds between relaunches.
             if (cycle == kWarmUpCycles || cycle % kSampleEvery == 0 || cycle == kCycles) {

@@ -1,0 +1,412 @@
+// Restarts a short-lived application through the monitor over and over, first
+// with the real timings and then with shortened ones, and prints what the
+// process holds (descriptors, threads, resident memory, zombie children) at the
+// start, after a warm-up and at the end, and how many cycles run per second.
+// Only prints: neither growth nor a slow machine fails it.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "monitor/app_monitor.h"
+#include "platform/unique_fd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using FractionalSeconds = std::chrono::duration<double>;
+
+struct Options {
+    int realCycles = 5;
+    int shortCycles = 2000;
+    int warmUpCycles = 100;
+    int survivalMs = 5;
+    int intervalMs = 10;
+};
+
+// Thrown when the run is asked to end, so that the scopes unwind through the
+// guards that stop the monitor and kill the children.
+struct Interrupted {};
+
+sigset_t EndRequestSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// Blocked before any thread exists, so that every thread inherits the mask and
+// the signals wait for ThrowIfInterrupted to take them: dying of one would
+// leave the children running. The children get an empty mask from SpawnProcess.
+void BlockEndRequestSignals() {
+    const sigset_t signals = EndRequestSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void ThrowIfInterrupted() {
+    const sigset_t signals = EndRequestSignals();
+    const timespec now{0, 0};
+    if (::sigtimedwait(&signals, nullptr, &now) > 0) throw Interrupted{};
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const char* const last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, value);
+    return error == std::errc() && stop == last && !text.empty();
+}
+
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (const char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Child {
+    pid_t pid = 0;
+    char state = 0;
+};
+
+// Our children, running or ended and not reaped yet. Found through /proc, so
+// that those the monitor started, whose pids it keeps to itself, are found too.
+std::vector<Child> ListChildren() {
+    const pid_t self = ::getpid();
+    std::vector<Child> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        pid_t pid = 0;
+        if (!ParseNumber(entry.path().filename().string(), pid)) continue;
+        std::ifstream statFile(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(statFile, stat)) continue;  // it has gone meanwhile
+        // The program name in parentheses may hold any character, even ")", so
+        // the fields are counted from its last parenthesis.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) continue;
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        Child child{pid, 0};
+        pid_t parent = 0;
+        if (fields >> child.state >> parent && parent == self) children.push_back(child);
+    }
+    return children;
+}
+
+// Waits for each to end but leaves the reaping to the process handle that holds
+// it: a pid reaped behind the handle's back could be reused by a stranger
+// before the handle goes.
+void KillChildren() {
+    for (const Child& child : ListChildren()) {
+        ::kill(child.pid, SIGKILL);
+        siginfo_t ending{};
+        while (::waitid(P_PID, static_cast<id_t>(child.pid), &ending, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+    }
+}
+
+// A fresh folder for the named pipe, removed with its contents.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "boltmender-soak-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::string("Cannot make a temporary folder");
+        m_path = pattern;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    fs::path operator/(const std::string& name) const { return m_path / name; }
+
+  private:
+    fs::path m_path;
+};
+
+// The application is cat on a named pipe: it runs until the pipe is opened for
+// writing and closed again, which gives it end of file. Released as soon as its
+// launch has been reported, it lives just over the survival time, and yet it
+// cannot end before that time is up however late the monitoring thread runs.
+void Release(const fs::path& pipe) {
+    const Clock::time_point deadline = Clock::now() + 60s;
+    for (;;) {
+        // Without a reader yet, a non-blocking open fails at once with ENXIO.
+        const platform::UniqueFd writer(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (writer.IsValid()) return;
+        if (errno != ENXIO && errno != EINTR)
+            throw "Cannot open the pipe: " + std::to_string(errno);
+        if (Clock::now() >= deadline) throw std::string("The application never opened the pipe");
+        ThrowIfInterrupted();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+void WaitForChildrenToEnd(Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    const auto running = [](const Child& child) { return child.state != 'Z'; };
+    for (;;) {
+        const std::vector<Child> children = ListChildren();
+        if (std::none_of(children.begin(), children.end(), running)) return;
+        if (Clock::now() >= deadline) return;
+        ThrowIfInterrupted();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+struct Usage {
+    int descriptors = 0;
+    int threads = 0;
+    long residentKiB = 0;
+    std::size_t zombies = 0;
+};
+
+int CountEntries(const char* folder) {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    return count;
+}
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+Usage Measure() {
+    Usage usage;
+    usage.descriptors = CountEntries("/proc/self/fd") - 1;  // the listing's own descriptor
+    usage.threads = CountEntries("/proc/self/task");
+    usage.residentKiB = ResidentKiB();
+    const std::vector<Child> children = ListChildren();
+    usage.zombies = static_cast<std::size_t>(std::count_if(
+        children.begin(), children.end(), [](const Child& child) { return child.state == 'Z'; }));
+    return usage;
+}
+
+void Progress(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// Stops the monitor before the children are killed: killed first, the
+// application could be relaunched by a check that comes before the stop.
+class Teardown {
+  public:
+    explicit Teardown(CAppMonitor& monitor) : m_monitor(monitor) {}
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+    ~Teardown() {
+        m_monitor.Stop(platform::INFINITE);
+        KillChildren();
+    }
+
+  private:
+    CAppMonitor& m_monitor;
+};
+
+// Waits for the report of the next relaunch; an end asked meanwhile is taken
+// within a tenth of a second.
+platform::ThreadMessage NextMessage(Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        ThrowIfInterrupted();
+        std::optional<platform::ThreadMessage> message =
+            platform::CurrentThreadQueue()->WaitAndTake(100ms);
+        if (message && message->message == WM_MONITOR_NOTIFY) return std::move(*message);
+        if (Clock::now() >= deadline) throw std::string("No report of a relaunch came");
+    }
+}
+
+struct Phase {
+    std::string title;
+    MonitorTimings timings;
+    int cycles = 0;
+    int warmUpCycles = 0;
+};
+
+void PrintUsageRow(const char* label, const std::optional<Usage>& usage) {
+    if (!usage) {
+        std::printf("  %-22s  %11s  %7s  %12s  %7s\n", label, "-", "-", "-", "-");
+        return;
+    }
+    std::printf("  %-22s  %11d  %7d  %12ld  %7zu\n", label, usage->descriptors, usage->threads,
+                usage->residentKiB, usage->zombies);
+}
+
+void RunPhase(const Phase& phase) {
+    Progress(Format("%s: %d cycles...", phase.title.c_str(), phase.cycles));
+    TempDir dir;
+    const fs::path pipe = dir / "release";
+    if (::mkfifo(pipe.c_str(), 0600) != 0) throw std::string("Cannot make the named pipe");
+    const std::string commandLine = "cat " + Quoted(pipe);
+
+    std::optional<Usage> start;
+    std::optional<Usage> warm;
+    std::optional<Usage> end;
+    std::optional<Usage> afterTeardown;
+    std::string failure;
+    int relaunches = 0;
+    double seconds = 0;
+    {
+        CAppMonitor monitor(phase.timings);
+        Teardown teardown(monitor);
+        start = Measure();
+        try {
+            monitor.Start(commandLine);
+        } catch (const std::string& text) {
+            failure = "Start failed: " + text;
+        }
+        const Clock::time_point begin = Clock::now();
+        // Generous: a cycle takes the survival time and a check interval.
+        const Clock::duration patience =
+            2 * (phase.timings.survival + phase.timings.checkInterval) + 60s;
+        while (failure.empty() && relaunches < phase.cycles) {
+            Release(pipe);
+            const platform::ThreadMessage message = NextMessage(patience);
+            if (message.wParam == 0) {
+                failure = Format("relaunch %d failed: ", relaunches + 1) +
+                          (message.text ? *message.text : std::string("(no text)"));
+                break;
+            }
+            ++relaunches;
+            // Measured while the new application waits on the pipe, when the
+            // monitoring thread holds only what it holds between relaunches.
+            if (relaunches == phase.warmUpCycles) warm = Measure();
+            if (relaunches % 500 == 0) Progress(Format("  %d cycles", relaunches));
+        }
+        seconds = FractionalSeconds(Clock::now() - begin).count();
+        if (relaunches > 0) end = Measure();
+        // Lets the last application end of itself before the monitor goes, so
+        // that closing its handle reaps it at once.
+        monitor.Stop(platform::INFINITE);
+        if (failure.empty()) Release(pipe);
+        WaitForChildrenToEnd(5s);
+    }
+    afterTeardown = Measure();
+
+    while (!failure.empty() && failure.back() == '\n') failure.pop_back();
+    while (!failure.empty() && failure.back() == '\r') failure.pop_back();
+    std::printf("\n%s (survival %lld ms, check interval %lld ms), %d cycles\n", phase.title.c_str(),
+                static_cast<long long>(phase.timings.survival.count()),
+                static_cast<long long>(phase.timings.checkInterval.count()), phase.cycles);
+    std::printf("  %-22s  %11s  %7s  %12s  %7s\n", "", "descriptors", "threads", "resident KiB",
+                "zombies");
+    PrintUsageRow("start", start);
+    PrintUsageRow(Format("after warm-up (%d)", phase.warmUpCycles).c_str(), warm);
+    PrintUsageRow(Format("end (%d)", relaunches).c_str(), end);
+    PrintUsageRow("after teardown", afterTeardown);
+    std::printf("  %d relaunches in %.1f s: %.3f cycles per second\n", relaunches, seconds,
+                seconds > 0 ? relaunches / seconds : 0.0);
+    if (!failure.empty()) std::printf("  stopped early: %s\n", failure.c_str());
+}
+
+void PrintUsage(const char* program) {
+    std::fprintf(
+        stderr,
+        "Usage: %s [--real-cycles N] [--short-cycles N] [--warm-up N]\n"
+        "          [--survival-ms N] [--interval-ms N]\n"
+        "  --real-cycles N   cycles with the real timings, 16 s each (default 5; 0 skips)\n"
+        "  --short-cycles N  cycles with the shortened timings (default 2000; 0 skips)\n"
+        "  --warm-up N       shortened cycles before the warm-up figures (default 100)\n"
+        "  --survival-ms N   shortened survival time (default 5)\n"
+        "  --interval-ms N   shortened check interval (default 10)\n",
+        program);
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view name = argv[index];
+        int* target = name == "--real-cycles"    ? &options.realCycles
+                      : name == "--short-cycles" ? &options.shortCycles
+                      : name == "--warm-up"      ? &options.warmUpCycles
+                      : name == "--survival-ms"  ? &options.survivalMs
+                      : name == "--interval-ms"  ? &options.intervalMs
+                                                 : nullptr;
+        if (target == nullptr || index + 1 >= argc) return false;
+        if (!ParseNumber(std::string_view(argv[++index]), *target) || *target < 0) return false;
+    }
+    return options.survivalMs > 0 && options.intervalMs > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BlockEndRequestSignals();
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        PrintUsage(argv[0]);
+        return 2;
+    }
+    std::vector<Phase> phases;
+    if (options.realCycles > 0) {
+        phases.push_back({"Real timings", MonitorTimings{}, options.realCycles,
+                          std::min(1, options.realCycles)});
+    }
+    if (options.shortCycles > 0) {
+        phases.push_back({"Shortened timings",
+                          {std::chrono::milliseconds(options.survivalMs),
+                           std::chrono::milliseconds(options.intervalMs)},
+                          options.shortCycles,
+                          std::min(options.warmUpCycles, options.shortCycles)});
+    }
+    std::printf("Restart soak of the application monitor (application: cat on a named pipe)\n");
+    std::fflush(stdout);
+    try {
+        for (const Phase& phase : phases) {
+            try {
+                RunPhase(phase);
+            } catch (const std::string& failure) {
+                std::printf("\n%s: not measured: %s\n", phase.title.c_str(), failure.c_str());
+            } catch (const std::exception& failure) {
+                std::printf("\n%s: not measured: %s\n", phase.title.c_str(), failure.what());
+            }
+            std::fflush(stdout);
+        }
+    } catch (const Interrupted&) {
+        std::fprintf(stderr, "Interrupted; %zu children left behind.\n", ListChildren().size());
+        return 130;
+    }
+    std::printf("\nChildren left running or unreaped: %zu\n", ListChildren().size());
+    return 0;
+}
