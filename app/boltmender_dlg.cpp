@@ -10,9 +10,8 @@
 #include <QWindow>
 #include <functional>
 
-#include "qt_ownership.h"
-
 #include "about_dlg.h"
+#include "qt_ownership.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "thread_message_pump.h"
@@ -100,12 +99,10 @@ int CBoltmenderDlg::DoModal() {
 void CBoltmenderDlg::MinimizeWhenExposed() {
     QWindow* window = windowHandle();
     if (!window || window->isExposed()) {
-        setWindowState(windowState() | Qt::WindowMinimized);
+        CloseWindow();
         return;
     }
-    auto* watcher = MakeChild<ExposeWatcher>(
-        window, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
-    window->installEventFilter(watcher);
+    window->installEventFilter(MakeChild<ExposeWatcher>(window, [this] { CloseWindow(); }));
 }
 
 void CBoltmenderDlg::BindCommands() {
