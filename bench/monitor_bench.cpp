@@ -2,19 +2,10 @@
 // while the application runs, and what a launch costs beyond the survival wait,
 // each beside its target. Only prints: a slow machine is no reason to fail.
 
-#include <errno.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -25,17 +16,17 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "monitor/app_monitor.h"
 #include "platform/process.h"
 #include "platform/system_error.h"
 
 namespace {
 
+using namespace bench_support;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
 using FractionalSeconds = std::chrono::duration<double>;
 
@@ -46,103 +37,6 @@ struct Options {
     int stopRuns = 20;
     int wakeSeconds = 60;
     int launchRuns = 200;
-};
-
-// Thrown when the run is asked to end, so that the scopes unwind through the
-// guards that kill the children.
-struct Interrupted {};
-
-sigset_t EndRequestSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
-
-// Blocked before any thread exists, so that every thread inherits the mask and
-// the signals wait for Pause to take them: dying of one would leave the
-// children running. The children get an empty mask from SpawnProcess.
-void BlockEndRequestSignals() {
-    const sigset_t signals = EndRequestSignals();
-    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-// Waits for the duration; throws Interrupted when an end is asked meanwhile.
-void Pause(Clock::duration duration) {
-    const sigset_t signals = EndRequestSignals();
-    const Clock::time_point end = Clock::now() + duration;
-    for (;;) {
-        const Clock::duration left = std::max(Clock::duration::zero(), end - Clock::now());
-        const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(left);
-        const timespec timeout{
-            static_cast<time_t>(wholeSeconds.count()),
-            static_cast<long>(std::chrono::nanoseconds(left - wholeSeconds).count())};
-        if (::sigtimedwait(&signals, nullptr, &timeout) > 0) throw Interrupted{};
-        if (errno == EINTR) continue;
-        // Normally the time is up (EAGAIN); should the wait itself fail, the
-        // pause still lasts as long as asked.
-        std::this_thread::sleep_until(end);
-        return;
-    }
-}
-
-void ThrowIfInterrupted() { Pause(Clock::duration::zero()); }
-
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    const char* const last = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), last, value);
-    return error == std::errc() && stop == last && !text.empty();
-}
-
-// Our children, running or ended and not reaped yet. Found through /proc, so
-// that those the monitor started, whose pids it keeps to itself, are found too.
-std::vector<pid_t> ListChildren() {
-    const pid_t self = ::getpid();
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        pid_t pid = 0;
-        if (!ParseNumber(entry.path().filename().string(), pid)) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(statFile, stat)) continue;  // it has gone meanwhile
-        // The program name in parentheses may hold any character, even ")", so
-        // the fields are counted from its last parenthesis.
-        const std::size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos) continue;
-        std::istringstream fields(stat.substr(nameEnd + 1));
-        char state = 0;
-        pid_t parent = 0;
-        if (fields >> state >> parent && parent == self) children.push_back(pid);
-    }
-    return children;
-}
-
-// Waits for each to end but leaves the reaping to the ProcessHandle that holds
-// it: a pid reaped behind the handle's back could be reused by a stranger
-// before the handle goes.
-void KillChildren() {
-    for (const pid_t child : ListChildren()) {
-        ::kill(child, SIGKILL);
-        siginfo_t ending{};
-        while (::waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOWAIT) < 0 &&
-               errno == EINTR) {
-        }
-    }
-}
-
-// Declared after the monitor or process handle it guards, so that it goes
-// first and the handle then reaps a child that has already ended. Finding the
-// children afresh also covers one that a failed Start left behind.
-class ChildKiller {
-  public:
-    ChildKiller() = default;
-    ChildKiller(const ChildKiller&) = delete;
-    ChildKiller& operator=(const ChildKiller&) = delete;
-    ~ChildKiller() { KillChildren(); }
 };
 
 std::set<std::string> ListOurThreads() {
@@ -176,17 +70,6 @@ long long ReadContextSwitches(const std::string& threadId) {
     return total;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 struct Distribution {
     double median = 0;
     double p95 = 0;
@@ -215,11 +98,6 @@ struct Row {
 };
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-void Progress(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 Row MeasureStopLatency(int runs) {
     Progress(Format("Timing Stop %d times...", runs));
@@ -358,39 +236,27 @@ void PrintTable(const std::vector<Row>& rows) {
     for (const Row& row : rows) print(row);
 }
 
-void PrintUsage(const char* program) {
-    std::fprintf(stderr,
-                 "Usage: %s [--wake-seconds N] [--stop-runs N] [--launch-runs N]\n"
-                 "  --wake-seconds N  how long to count wake-ups (default 60)\n"
-                 "  --stop-runs N     how many times to time Stop (default 20)\n"
-                 "  --launch-runs N   how many times to time each launch (default 200)\n",
-                 program);
-}
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view name = argv[index];
-        int* target = name == "--wake-seconds"  ? &options.wakeSeconds
-                      : name == "--stop-runs"   ? &options.stopRuns
-                      : name == "--launch-runs" ? &options.launchRuns
-                                                : nullptr;
-        if (target == nullptr || index + 1 >= argc) return false;
-        if (!ParseNumber(std::string_view(argv[++index]), *target) || *target <= 0) return false;
-    }
-    return true;
-}
+// What follows "Usage: <program> " when the options cannot be read.
+constexpr const char* kUsage =
+    "[--wake-seconds N] [--stop-runs N] [--launch-runs N]\n"
+    "  --wake-seconds N  how long to count wake-ups (default 60)\n"
+    "  --stop-runs N     how many times to time Stop (default 20)\n"
+    "  --launch-runs N   how many times to time each launch (default 200)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     BlockEndRequestSignals();
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        PrintUsage(argv[0]);
+    if (!ReadOptions(argc, argv,
+                     {{"--wake-seconds", &options.wakeSeconds, 1},
+                      {"--stop-runs", &options.stopRuns, 1},
+                      {"--launch-runs", &options.launchRuns, 1}},
+                     kUsage)) {
         return 2;
     }
-    std::vector<Row> rows;
-    try {
+    return RunThenCountChildren([&] {
+        std::vector<Row> rows;
         rows.push_back(MeasureOrExplain("1. Stop, no relaunch under way",
                                         [&] { return MeasureStopLatency(options.stopRuns); }));
         rows.push_back(MeasureOrExplain("2. Monitoring thread wake-ups",
@@ -400,12 +266,8 @@ int main(int argc, char** argv) {
         }));
         rows.push_back(MeasureOrExplain("   SpawnProcess alone",
                                         [&] { return MeasureSpawnAlone(options.launchRuns); }));
-    } catch (const Interrupted&) {
-        std::fprintf(stderr, "Interrupted; %zu children left behind.\n", ListChildren().size());
-        return 130;
-    }
-    std::printf("\nApplication monitor benchmark (application: %s)\n\n", kApplicationCommandLine);
-    PrintTable(rows);
-    std::printf("\nChildren left running or unreaped: %zu\n", ListChildren().size());
-    return 0;
+        std::printf("\nApplication monitor benchmark (application: %s)\n\n",
+                    kApplicationCommandLine);
+        PrintTable(rows);
+    });
 }

@@ -6,36 +6,29 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "monitor/app_monitor.h"
 #include "platform/unique_fd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace bench_support;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using FractionalSeconds = std::chrono::duration<double>;
 
 struct Options {
@@ -46,98 +39,11 @@ struct Options {
     int intervalMs = 10;
 };
 
-// Thrown when the run is asked to end, so that the scopes unwind through the
-// guards that stop the monitor and kill the children.
-struct Interrupted {};
-
-sigset_t EndRequestSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
-
-// Blocked before any thread exists, so that every thread inherits the mask and
-// the signals wait for ThrowIfInterrupted to take them: dying of one would
-// leave the children running. The children get an empty mask from SpawnProcess.
-void BlockEndRequestSignals() {
-    const sigset_t signals = EndRequestSignals();
-    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-void ThrowIfInterrupted() {
-    const sigset_t signals = EndRequestSignals();
-    const timespec now{0, 0};
-    if (::sigtimedwait(&signals, nullptr, &now) > 0) throw Interrupted{};
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    const char* const last = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), last, value);
-    return error == std::errc() && stop == last && !text.empty();
-}
-
 std::string Quoted(const fs::path& path) {
     std::string quoted = "'";
     for (const char c : path.string())
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-struct Child {
-    pid_t pid = 0;
-    char state = 0;
-};
-
-// Our children, running or ended and not reaped yet. Found through /proc, so
-// that those the monitor started, whose pids it keeps to itself, are found too.
-std::vector<Child> ListChildren() {
-    const pid_t self = ::getpid();
-    std::vector<Child> children;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        pid_t pid = 0;
-        if (!ParseNumber(entry.path().filename().string(), pid)) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(statFile, stat)) continue;  // it has gone meanwhile
-        // The program name in parentheses may hold any character, even ")", so
-        // the fields are counted from its last parenthesis.
-        const std::size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos) continue;
-        std::istringstream fields(stat.substr(nameEnd + 1));
-        Child child{pid, 0};
-        pid_t parent = 0;
-        if (fields >> child.state >> parent && parent == self) children.push_back(child);
-    }
-    return children;
-}
-
-// Waits for each to end but leaves the reaping to the process handle that holds
-// it: a pid reaped behind the handle's back could be reused by a stranger
-// before the handle goes.
-void KillChildren() {
-    for (const Child& child : ListChildren()) {
-        ::kill(child.pid, SIGKILL);
-        siginfo_t ending{};
-        while (::waitid(P_PID, static_cast<id_t>(child.pid), &ending, WEXITED | WNOWAIT) < 0 &&
-               errno == EINTR) {
-        }
-    }
 }
 
 // A fresh folder for the named pipe, removed with its contents.
@@ -222,11 +128,6 @@ Usage Measure() {
     usage.zombies = static_cast<std::size_t>(std::count_if(
         children.begin(), children.end(), [](const Child& child) { return child.state == 'Z'; }));
     return usage;
-}
-
-void Progress(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
 }
 
 // Stops the monitor before the children are killed: killed first, the
@@ -341,41 +242,28 @@ void RunPhase(const Phase& phase) {
     if (!failure.empty()) std::printf("  stopped early: %s\n", failure.c_str());
 }
 
-void PrintUsage(const char* program) {
-    std::fprintf(
-        stderr,
-        "Usage: %s [--real-cycles N] [--short-cycles N] [--warm-up N]\n"
-        "          [--survival-ms N] [--interval-ms N]\n"
-        "  --real-cycles N   cycles with the real timings, 16 s each (default 5; 0 skips)\n"
-        "  --short-cycles N  cycles with the shortened timings (default 2000; 0 skips)\n"
-        "  --warm-up N       shortened cycles before the warm-up figures (default 100)\n"
-        "  --survival-ms N   shortened survival time (default 5)\n"
-        "  --interval-ms N   shortened check interval (default 10)\n",
-        program);
-}
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view name = argv[index];
-        int* target = name == "--real-cycles"    ? &options.realCycles
-                      : name == "--short-cycles" ? &options.shortCycles
-                      : name == "--warm-up"      ? &options.warmUpCycles
-                      : name == "--survival-ms"  ? &options.survivalMs
-                      : name == "--interval-ms"  ? &options.intervalMs
-                                                 : nullptr;
-        if (target == nullptr || index + 1 >= argc) return false;
-        if (!ParseNumber(std::string_view(argv[++index]), *target) || *target < 0) return false;
-    }
-    return options.survivalMs > 0 && options.intervalMs > 0;
-}
+// What follows "Usage: <program> " when the options cannot be read.
+constexpr const char* kUsage =
+    "[--real-cycles N] [--short-cycles N] [--warm-up N]\n"
+    "          [--survival-ms N] [--interval-ms N]\n"
+    "  --real-cycles N   cycles with the real timings, 16 s each (default 5; 0 skips)\n"
+    "  --short-cycles N  cycles with the shortened timings (default 2000; 0 skips)\n"
+    "  --warm-up N       shortened cycles before the warm-up figures (default 100)\n"
+    "  --survival-ms N   shortened survival time (default 5)\n"
+    "  --interval-ms N   shortened check interval (default 10)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     BlockEndRequestSignals();
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        PrintUsage(argv[0]);
+    if (!ReadOptions(argc, argv,
+                     {{"--real-cycles", &options.realCycles, 0},
+                      {"--short-cycles", &options.shortCycles, 0},
+                      {"--warm-up", &options.warmUpCycles, 0},
+                      {"--survival-ms", &options.survivalMs, 1},
+                      {"--interval-ms", &options.intervalMs, 1}},
+                     kUsage)) {
         return 2;
     }
     std::vector<Phase> phases;
@@ -390,9 +278,9 @@ int main(int argc, char** argv) {
                           options.shortCycles,
                           std::min(options.warmUpCycles, options.shortCycles)});
     }
-    std::printf("Restart soak of the application monitor (application: cat on a named pipe)\n");
-    std::fflush(stdout);
-    try {
+    return RunThenCountChildren([&] {
+        std::printf("Restart soak of the application monitor (application: cat on a named pipe)\n");
+        std::fflush(stdout);
         for (const Phase& phase : phases) {
             try {
                 RunPhase(phase);
@@ -403,10 +291,5 @@ int main(int argc, char** argv) {
             }
             std::fflush(stdout);
         }
-    } catch (const Interrupted&) {
-        std::fprintf(stderr, "Interrupted; %zu children left behind.\n", ListChildren().size());
-        return 130;
-    }
-    std::printf("\nChildren left running or unreaped: %zu\n", ListChildren().size());
-    return 0;
+    });
 }

@@ -11,7 +11,6 @@
 
 #include "app/boltmender_dlg.h"
 #include "res/resource.h"
-#include "res/string_table.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +19,9 @@ using test_support::Quoted;
 
 namespace {
 
-QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
-
 // Every timestamp of the log box's text as "<ts>", so the rest compares exactly.
 QString WithoutTimestamps(QString text) {
-    static const QRegularExpression timestamp(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
+    static const QRegularExpression timestamp(QString::fromLatin1(kTimestampPattern));
     return text.replace(timestamp, QStringLiteral("<ts>"));
 }
 

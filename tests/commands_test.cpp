@@ -9,53 +9,12 @@
 #include "app/boltmender_dlg.h"
 #include "app/program_file_dialog.h"
 #include "res/resource.h"
-#include "res/string_table.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test_support::Quoted;
 
 namespace {
-
-QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
-
-// What the log box shows for each entry, timestamps dropped, in order.
-QStringList Entries(const CBoltmenderDlg& dialog) {
-    QStringList entries;
-    static const QRegularExpression timestamp(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d - )");
-    QString text = EventLogText(dialog);
-    text.replace(timestamp, QStringLiteral("\x1e"));
-    for (const QString& entry : text.split('\x1e', Qt::SkipEmptyParts)) entries << entry.trimmed();
-    return entries;
-}
-
-const QString kRestarted = Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTARTED);
-
-// Programs started through the window record their pids, so each test can end them.
-class RecordedPrograms {
-  public:
-    explicit RecordedPrograms(const WidgetTestEnvironment& environment)
-        : m_pids(environment.Dir() / "pids"), m_marker(environment.Dir() / "ran-once") {}
-    ~RecordedPrograms() {
-        test_support::KillAll(Pids());
-        test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); }, 5s);
-    }
-    QString Running(const std::string& body) const {
-        return QString::fromStdString("sh -c " +
-                                      Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body));
-    }
-    // Lives for `first` the first time it runs; later runs do `later`.
-    QString OnceThen(const std::string& first, const std::string& later) const {
-        return Running("[ -e " + Quoted(m_marker) + " ] && " + later + "; touch " +
-                       Quoted(m_marker) + "; " + first);
-    }
-    std::vector<pid_t> Pids() const { return test_support::ReadPids(m_pids); }
-
-  private:
-    fs::path m_pids;
-    fs::path m_marker;
-};
 
 void Type(CBoltmenderDlg& dialog, const QString& commandLine) {
     Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
@@ -132,7 +91,7 @@ void CommandsTest::startThenStopLogsEachStepAndLeavesTheProgramRunning() {
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
-    QCOMPARE(Entries(dialog),
+    QCOMPARE(EventLogEntries(dialog),
              QStringList({"Starting the application...\n\nCommand line: " + commandLine,
                           Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
     QVERIFY(environment.boxes.empty());
@@ -147,7 +106,7 @@ void CommandsTest::aRestartIsLoggedAsOneEntry() {
     RunModal(dialog, [&] {
         Type(dialog, programs.Running("sleep 0.6"));
         Click(dialog, "IDC_START");
-        QTRY_VERIFY_WITH_TIMEOUT(Entries(dialog).contains(kRestarted), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(EventLogEntries(dialog).contains(RestartedEntry()), 30000);
         QVERIFY(ShowsMonitoring(dialog));
         dialog.reject();
     });
@@ -160,15 +119,15 @@ void CommandsTest::aFailedRestartIsLoggedShownAndEndsMonitoring() {
     RecordedPrograms programs(environment);
     CBoltmenderDlg dialog({}, kShortTimings);
     const QString failure = Text(IDS_TERMINATION_DETECTED) +
-                            QString::fromStdString(LoadResourceString(IDS_RESTART_FAILED))
-                                .replace("%s", Text(IDS_ENDED_AT_ONCE));
+                            Text(IDS_RESTART_FAILED).replace("%s", Text(IDS_ENDED_AT_ONCE));
     RunModal(dialog, [&] {
         Type(dialog, programs.OnceThen("sleep 0.6", "exit 0"));
         Click(dialog, "IDC_START");
         QTRY_VERIFY_WITH_TIMEOUT(ShowsIdle(dialog), 30000);
         dialog.reject();
     });
-    QVERIFY(Entries(dialog).last().startsWith(Text(IDS_TERMINATION_DETECTED) + "\nWARNING!"));
+    QVERIFY(
+        EventLogEntries(dialog).last().startsWith(Text(IDS_TERMINATION_DETECTED) + "\nWARNING!"));
     QVERIFY(EventLogText(dialog).endsWith("Error details: " + Text(IDS_ENDED_AT_ONCE) + "\n"));
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text, failure);
@@ -210,16 +169,16 @@ void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
         QVERIFY(test_support::WaitUntil([&] { return programs.Pids().size() == 2; }, 30s));
         Click(dialog, "IDC_STOP");
         QVERIFY(ShowsIdle(dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(Entries(dialog).size(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EventLogEntries(dialog).size(), 5, 10000);
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
-    const QStringList entries = Entries(dialog);
+    const QStringList entries = EventLogEntries(dialog);
     QCOMPARE(entries.size(), 5);
     QCOMPARE(entries.mid(1, 3),
              QStringList({Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
     if (relaunchSucceeds) {
-        QCOMPARE(entries[4], kRestarted);
+        QCOMPARE(entries[4], RestartedEntry());
         QVERIFY(environment.boxes.empty());
     } else {
         QVERIFY(entries[4].contains("WARNING!"));
@@ -235,16 +194,16 @@ void CommandsTest::aNotificationDuringAnErrorBoxIsHandledAfterIt() {
         if (entriesWhileOpen >= 0) return;
         PostNotification(1, nullptr);
         QTest::qWait(200);  // the box's own loop runs; the notification must wait
-        entriesWhileOpen = int(Entries(dialog).size());
+        entriesWhileOpen = int(EventLogEntries(dialog).size());
     };
     RunModal(dialog, [&] {
         Click(dialog, "IDC_START");  // empty field: an error box
-        QTRY_COMPARE(Entries(dialog).size(), 2);
+        QTRY_COMPARE(EventLogEntries(dialog).size(), 2);
         dialog.reject();
     });
     QCOMPARE(entriesWhileOpen, 1);
     QVERIFY(EventLogText(dialog).contains(Text(IDS_EMPTY_COMMAND_LINE)));
-    QCOMPARE(Entries(dialog).last(), kRestarted);
+    QCOMPARE(EventLogEntries(dialog).last(), RestartedEntry());
 }
 
 void CommandsTest::closingWhileIdleAsksNothingAndSaves() {
@@ -286,7 +245,7 @@ void CommandsTest::closingWhileMonitoringAsksFirst() {
         QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
         QCOMPARE(environment.boxes[0].buttons, MessageButtons::YesNo);
         QCOMPARE(stillOpen, !yes);
-        QCOMPARE(Entries(dialog).size(), yes ? 3 : 2);
+        QCOMPARE(EventLogEntries(dialog).size(), yes ? 3 : 2);
     }
     if (yes) {
         QVERIFY(LogFileBytes(environment).ends_with(" - Boltnemder was closed.\r\n\r\r\n"));
@@ -309,7 +268,7 @@ void CommandsTest::escapeEndsWithoutAskingLoggingOrSaving() {
             QTest::keyClick(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE"), Qt::Key_Escape);
         });
         QCOMPARE(result, IDCANCEL);
-        QCOMPARE(Entries(dialog).size(), 2);
+        QCOMPARE(EventLogEntries(dialog).size(), 2);
     }
     QVERIFY(environment.boxes.empty());
     QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));

@@ -13,15 +13,13 @@
 
 namespace {
 
-// "dd/mm/yy hh.mm.ss"
-const QString kTimestamp = QStringLiteral(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
-
 // Turns a pattern in which "<ts>" stands for a timestamp into an anchored regular expression.
 QRegularExpression Entries(const std::string& pattern) {
     QStringList pieces = QString::fromStdString(pattern).split(QLatin1String("<ts>"));
     for (QString& piece : pieces) piece = QRegularExpression::escape(piece);
-    return QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(kTimestamp)),
-                              QRegularExpression::DotMatchesEverythingOption);
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(pieces.join(QLatin1String(kTimestampPattern))),
+        QRegularExpression::DotMatchesEverythingOption);
 }
 
 }  // namespace

@@ -1,35 +1,15 @@
 // Monitoring through the window while no entry can be written to the log file.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
 #include <numeric>
 
 #include "app/boltmender_dlg.h"
 #include "res/resource.h"
-#include "res/string_table.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using test_support::Quoted;
-
-namespace {
-
-QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
-
-// What the log box shows for each entry, timestamps dropped, in order.
-QStringList Entries(const CBoltmenderDlg& dialog) {
-    static const QRegularExpression timestamp(R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d - )");
-    QString text = EventLogText(dialog);
-    text.replace(timestamp, QStringLiteral("\x1e"));
-    QStringList entries;
-    for (const QString& entry : text.split('\x1e', Qt::SkipEmptyParts)) entries << entry.trimmed();
-    return entries;
-}
-
-}  // namespace
 
 class FaultLogTest : public QObject {
     Q_OBJECT
@@ -41,22 +21,21 @@ class FaultLogTest : public QObject {
 void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     WidgetTestEnvironment environment;
     fs::create_symlink("/dev/full", environment.WorkDir() / CBoltmenderDlg::kLogFileName);
-    const fs::path pids = environment.Dir() / "pids";
+    RecordedPrograms programs(environment);
     // Outlives the survival wait, then ends: every check finds it gone.
-    const QString commandLine = QString::fromStdString(
-        "sh -c " + Quoted("echo $$ >> " + Quoted(pids) + "; exec sleep 0.6"));
-    const QString restarted = Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTARTED);
+    const QString commandLine = programs.Running("exec sleep 0.6");
+    const QString restarted = RestartedEntry();
 
     CBoltmenderDlg dialog({}, kShortTimings);
     // How many entries the log box held as each report was shown.
     std::vector<int> entriesAtEachReport;
     environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
-        entriesAtEachReport.push_back(int(Entries(dialog).size()));
+        entriesAtEachReport.push_back(int(EventLogEntries(dialog).size()));
     };
     bool monitoringThroughout = true;
     const auto restartedFourTimes = [&] {
         monitoringThroughout = monitoringThroughout && ShowsMonitoring(dialog);
-        return Entries(dialog).count(restarted) >= 4;
+        return EventLogEntries(dialog).count(restarted) >= 4;
     };
     RunModal(dialog, [&] {
         Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
@@ -68,9 +47,8 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
-    test_support::KillAll(test_support::ReadPids(pids));
 
-    const QStringList entries = Entries(dialog);
+    const QStringList entries = EventLogEntries(dialog);
     const qsizetype stopping = entries.indexOf(Text(IDS_STOPPING));
     QVERIFY(stopping >= 6);
     QCOMPARE(entries.first(), "Starting the application...\n\nCommand line: " + commandLine);
@@ -80,7 +58,7 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     // A relaunch under way when Stop was clicked reports after the stop.
     if (last.size() == 3 && last[2] == restarted) last.removeLast();
     QCOMPARE(last, QStringList({Text(IDS_STOPPING), Text(IDS_STOPPED)}));
-    QVERIFY(test_support::ReadPids(pids).size() >= std::size_t(stopping - 1));
+    QVERIFY(programs.Pids().size() >= std::size_t(stopping - 1));
 
     // One report for each entry, shown once the entry is on the screen.
     std::vector<int> expected(std::size_t(entries.size()));

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
 #include "app/thread_message_pump.h"
+#include "res/resource.h"
+#include "res/string_table.h"
 
 WidgetTestEnvironment::WidgetTestEnvironment() : m_previousDir(std::filesystem::current_path()) {
     std::filesystem::create_directories(ConfigHome());
@@ -97,3 +101,38 @@ bool ShowsIdle(const CBoltmenderDlg& dialog) {
     return Control<QPushButton>(dialog, "IDC_START")->isEnabled() &&
            !Control<QPushButton>(dialog, "IDC_STOP")->isEnabled();
 }
+
+QString Text(unsigned id) { return QString::fromStdString(LoadResourceString(id)); }
+
+QString RestartedEntry() { return Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTARTED); }
+
+QStringList EventLogEntries(const CBoltmenderDlg& dialog) {
+    static const QRegularExpression timestamp(QString::fromLatin1(kTimestampPattern) + " - ");
+    QString text = EventLogText(dialog);
+    text.replace(timestamp, QStringLiteral("\x1e"));
+    QStringList entries;
+    for (const QString& entry : text.split('\x1e', Qt::SkipEmptyParts)) entries << entry.trimmed();
+    return entries;
+}
+
+RecordedPrograms::RecordedPrograms(const WidgetTestEnvironment& environment)
+    : m_pids(environment.Dir() / "pids"), m_marker(environment.Dir() / "ran-once") {}
+
+RecordedPrograms::~RecordedPrograms() {
+    test_support::KillAll(Pids());
+    test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); },
+                            std::chrono::seconds(5));
+}
+
+QString RecordedPrograms::Running(const std::string& body) const {
+    using test_support::Quoted;
+    return QString::fromStdString("sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body));
+}
+
+QString RecordedPrograms::OnceThen(const std::string& first, const std::string& later) const {
+    using test_support::Quoted;
+    return Running("[ -e " + Quoted(m_marker) + " ] && " + later + "; touch " + Quoted(m_marker) +
+                   "; " + first);
+}
+
+std::vector<pid_t> RecordedPrograms::Pids() const { return test_support::ReadPids(m_pids); }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/message_box.h"
 #include "monitor/app_monitor.h"
@@ -70,3 +73,30 @@ Widget* Control(const CBoltmenderDlg& dialog, const char* symbol) {
 bool ShowsMonitoring(const CBoltmenderDlg& dialog);
 // Whether the window shows the idle state: Start enabled, Stop disabled.
 bool ShowsIdle(const CBoltmenderDlg& dialog);
+
+// A string of the resource table, as the window shows it.
+QString Text(unsigned id);
+// The entry of a relaunch that succeeded.
+QString RestartedEntry();
+// A regular expression for the timestamp that starts each entry, "dd/mm/yy hh.mm.ss".
+inline constexpr char kTimestampPattern[] = R"(\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)";
+// What the log box shows for each entry, timestamps dropped, in order.
+QStringList EventLogEntries(const CBoltmenderDlg& dialog);
+
+// Programs started through the window record their pids, so each test can end them.
+class RecordedPrograms {
+  public:
+    explicit RecordedPrograms(const WidgetTestEnvironment& environment);
+    ~RecordedPrograms();
+    RecordedPrograms(const RecordedPrograms&) = delete;
+    RecordedPrograms& operator=(const RecordedPrograms&) = delete;
+
+    QString Running(const std::string& body) const;
+    // Lives for `first` the first time it runs; later runs do `later`.
+    QString OnceThen(const std::string& first, const std::string& later) const;
+    std::vector<pid_t> Pids() const;
+
+  private:
+    std::filesystem::path m_pids;
+    std::filesystem::path m_marker;
+};
