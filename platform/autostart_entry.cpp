@@ -117,8 +117,7 @@ class TemporaryFile {
 }  // namespace
 
 fs::path UserConfigHome() {
-    // A relative XDG_CONFIG_HOME is invalid by the XDG Base Directory
-    // Specification and has to be ignored.
+    // The XDG Base Directory Specification says a relative path is ignored.
     if (const char* configured = ::getenv("XDG_CONFIG_HOME");
         configured != nullptr && fs::path(configured).is_absolute())
         return configured;
