@@ -23,6 +23,7 @@
 #include "bench_support.h"
 #include "monitor/app_monitor.h"
 #include "platform/unique_fd.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -104,26 +105,11 @@ struct Usage {
     std::size_t zombies = 0;
 };
 
-int CountEntries(const char* folder) {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-    return count;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 Usage Measure() {
     Usage usage;
-    usage.descriptors = CountEntries("/proc/self/fd") - 1;  // the listing's own descriptor
-    usage.threads = CountEntries("/proc/self/task");
-    usage.residentKiB = ResidentKiB();
+    usage.descriptors = test_support::CountOpenFds();
+    usage.threads = test_support::CountThreads();
+    usage.residentKiB = test_support::ResidentKiB();
     const std::vector<Child> children = ListChildren();
     usage.zombies = static_cast<std::size_t>(std::count_if(
         children.begin(), children.end(), [](const Child& child) { return child.state == 'Z'; }));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "child_process_test.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -38,24 +39,12 @@ std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     return {};
 }
 
-class MonitorTest : public testing::Test {
+class MonitorTest : public ChildProcessTest {
   protected:
-    void SetUp() override { m_fdsBefore = CountOpenFds(); }
-    void TearDown() override {
-        KillAll(ReadPids(m_pids));
-        EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 5s));
-        EXPECT_EQ(CountOpenFds(), m_fdsBefore);
-    }
-
     // A shell command that records its pid before it runs `body`.
     std::string Recorded(const std::string& body) const {
         return "sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body);
     }
-    std::vector<pid_t> Pids() const { return ReadPids(m_pids); }
-
-    TempDir m_dir;
-    std::filesystem::path m_pids = m_dir / "pids";
-    int m_fdsBefore = 0;
 };
 
 class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};

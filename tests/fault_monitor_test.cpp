@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "child_process_test.h"
 #include "monitor/app_monitor.h"
 #include "test_support.h"
 
@@ -89,26 +90,15 @@ const Fault kFaults[] = {
 void PrintTo(const ProgramKind& kind, std::ostream* out) { *out << kind.name; }
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
-class FaultTest : public testing::TestWithParam<std::tuple<Fault, ProgramKind>> {
+class FaultTest : public ChildProcessTest,
+                  public testing::WithParamInterface<std::tuple<Fault, ProgramKind>> {
   protected:
-    void SetUp() override { m_fdsBefore = CountOpenFds(); }
-    void TearDown() override {
-        KillAll(ReadPids(m_pids));
-        EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 5s));
-        EXPECT_EQ(CountOpenFds(), m_fdsBefore);
-    }
-
     // Records its pid and runs until the test releases that pid.
     std::string Body() const {
         return "echo $$ >> " + Quoted(m_pids) + "; while [ ! -e " + Quoted(m_dir.Path()) +
                "/$$.go ]; do sleep 0.02; done";
     }
     void Release(pid_t pid) const { WriteFile(m_dir / (std::to_string(pid) + ".go"), ""); }
-    std::vector<pid_t> Pids() const { return ReadPids(m_pids); }
-
-    TempDir m_dir;
-    fs::path m_pids = m_dir / "pids";
-    int m_fdsBefore = 0;
 };
 
 TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process_test.h"
 #include "platform/system_error.h"
 #include "test_support.h"
 
@@ -20,15 +21,7 @@ using platform::SpawnProcess;
 using namespace std::chrono_literals;
 using namespace test_support;
 
-class ProcessTest : public testing::Test {
-  protected:
-    void SetUp() override { m_fdsBefore = CountOpenFds(); }
-    void TearDown() override {
-        EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 3s));
-        EXPECT_EQ(CountOpenFds(), m_fdsBefore);
-    }
-    int m_fdsBefore = 0;
-};
+using ProcessTest = ChildProcessTest;
 
 std::string StatusField(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -58,21 +58,6 @@ std::ostream& operator<<(std::ostream& out, const Usage& usage) {
                << " bytes allocated, " << usage.zombies << " zombies";
 }
 
-int CountThreads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 Usage Measure(int cycle) {
     const long liveHeap = __sanitizer_get_current_allocated_bytes != nullptr
                               ? static_cast<long>(__sanitizer_get_current_allocated_bytes())

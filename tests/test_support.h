@@ -29,6 +29,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& content, un
 std::string ReadFile(const std::filesystem::path& path);
 
 int CountOpenFds();
+int CountThreads();
+// VmRSS of this process, in KiB.
+long ResidentKiB();
 std::vector<pid_t> ZombieChildren();
 bool IsAlive(pid_t pid);
 // The pids a test program wrote, one per line, in order.

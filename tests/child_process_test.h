@@ -1,0 +1,32 @@
+// A fixture for tests that start real processes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "test_support.h"
+
+// Gives each test a folder of its own and a file in which the programs it starts
+// record their pids; afterwards it ends those programs and checks that they
+// left neither a zombie nor a descriptor behind.
+class ChildProcessTest : public testing::Test {
+  protected:
+    void SetUp() override { m_fdsBefore = test_support::CountOpenFds(); }
+    void TearDown() override {
+        test_support::KillAll(Pids());
+        EXPECT_TRUE(test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); },
+                                            std::chrono::seconds(5)));
+        EXPECT_EQ(test_support::CountOpenFds(), m_fdsBefore);
+    }
+
+    std::vector<pid_t> Pids() const { return test_support::ReadPids(m_pids); }
+
+    test_support::TempDir m_dir;
+    std::filesystem::path m_pids = m_dir / "pids";
+
+  private:
+    int m_fdsBefore = 0;
+};
