@@ -24,6 +24,7 @@
 
 #include "app/boltmender_dlg.h"
 #include "app/message_box.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ class ScratchFolder {
     fs::path m_path;
 };
 
-long long ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0;
-    long long resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
+long long ResidentBytes() { return test_support::ResidentKiB() * 1024LL; }
 
 double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());

@@ -20,14 +20,7 @@ std::string EntryText(int index) {
     return text;
 }
 
-// Resident memory of this process in bytes.
-long long ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0;
-    long long resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
+long long ResidentBytes() { return test_support::ResidentKiB() * 1024LL; }
 
 // Whether `text` starts with a timestamp, "dd/mm/yy hh.mm.ss".
 template <class Text>
