@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -69,17 +68,17 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
     // The exec has happened once the child runs sleep.
     ASSERT_TRUE(WaitUntil([pid] { return StatusField(pid, "Name") == "sleep"; }, 5s));
 
-    // The loader may hold a descriptor of its own for a moment after the exec.
-    const auto descriptors = [pid] {
-        std::vector<int> numbers;
-        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-            numbers.push_back(std::stoi(entry.path().filename()));
-        }
-        return numbers;
-    };
-    WaitUntil([&] { return std::ranges::all_of(descriptors(), [](int fd) { return fd <= 2; }); },
-              5s);
-    for (const int fd : descriptors()) EXPECT_LE(fd, 2) << "inherited descriptor " << fd;
+    // The loader and sleep's own start-up open files of their own for a moment;
+    // once sleep sleeps, only what it inherited is left.
+    WaitUntil(
+        [pid] {
+            return ReadFile("/proc/" + std::to_string(pid) + "/wchan").find("nanosleep") !=
+                   std::string::npos;
+        },
+        5s);
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        EXPECT_LE(std::stoi(entry.path().filename()), 2) << "inherited " << entry.path();
+    }
     // glibc keeps its two internal signals, 32 and 33, ignored in every child it
     // spawns; no program can use them, so only the others are checked.
     constexpr unsigned long long kInternal = 0x180000000ull;
