@@ -3,12 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/system_error.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -79,17 +79,8 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
 
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.
-    const std::string bytes = TextModeBytes(text);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(m_fd.Get(), rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return failure(errno);
-        }
-        // A write that takes nothing and reports nothing would repeat forever.
-        if (written == 0) return failure(EIO);
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = WriteAll(m_fd.Get(), TextModeBytes(text)); error != 0) {
+        return failure(error);
     }
     return std::nullopt;
 }
