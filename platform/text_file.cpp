@@ -7,15 +7,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/system_error.h"
 #include "platform/write_all.h"
 
 namespace platform {
 
 namespace {
-
-// EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
-bool LockHeldElsewhere(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
 // The translation of a text-mode stream, byte for byte, as readers of the log
 // expect it: an LF that already follows a CR still gains one of its own.
@@ -32,13 +28,10 @@ std::string TextModeBytes(std::string_view text) {
 
 }  // namespace
 
-std::string DescribeFileError(const FileError& failure) {
-    const bool opening = failure.operation == FileError::Operation::Open;
-    const std::string cause = opening && LockHeldElsewhere(failure.error)
-                                  ? std::string("it is in use by another program")
-                                  : SystemErrorDescription(failure.error);
-    return "\"" + failure.fileName + "\" cannot be " + (opening ? "opened" : "written") + ": " +
-           cause + ".";
+bool HeldByAnotherWriter(const FileError& failure) {
+    // EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
+    return failure.operation == FileError::Operation::Open &&
+           (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
 }
 
 TextFile::~TextFile() { Close(); }
