@@ -37,6 +37,12 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::StartedButNotMonitored,
      "The application was started, but it cannot be monitored: %s"},
     {MessageId::EventLogEntry, " - %s\r\n"},
+    // The detail of a failed restart that the monitor could not describe.
+    {MessageId::UndescribedFailure, " "},
+    {MessageId::MinimizeMenuItem, "Mi&nimize"},
+    {MessageId::CloseMenuItem, "&Close"},
+    {MessageId::ProgramsFilter, "Programs (*)"},
+    {MessageId::AllFilesFilter, "All files (*)"},
 };
 
 MessageId CommandLineMessage(platform::CommandLineError error) {

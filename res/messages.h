@@ -1,6 +1,7 @@
 // The program's sentences that are not string table entries, composed from
 // what the platform reports: the command line's refusals, the log file's
-// failures, the system's error texts, and the frame of a log entry.
+// failures, the system's error texts, the frame of a log entry and the labels
+// of the menu and the file dialog.
 #pragma once
 
 #include <initializer_list>
@@ -26,6 +27,11 @@ enum class MessageId {
     SystemTextLine,
     StartedButNotMonitored,
     EventLogEntry,
+    UndescribedFailure,
+    MinimizeMenuItem,
+    CloseMenuItem,
+    ProgramsFilter,
+    AllFilesFilter,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next
