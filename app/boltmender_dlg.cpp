@@ -12,6 +12,7 @@
 
 #include "about_dlg.h"
 #include "qt_ownership.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "thread_message_pump.h"
@@ -157,8 +158,10 @@ void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
 
 void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(tr("Mi&nimize"), this, [this] { OnSysCommand(kMinimizeCommand, 0); });
-    menu.addAction(tr("&Close"), this, [this] { OnSysCommand(kCloseCommand, 0); });
+    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::MinimizeMenuItem)), this,
+                   [this] { OnSysCommand(kMinimizeCommand, 0); });
+    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::CloseMenuItem)), this,
+                   [this] { OnSysCommand(kCloseCommand, 0); });
     if (!m_strAboutMenu.isEmpty()) {
         menu.addSeparator();
         QAction* about =

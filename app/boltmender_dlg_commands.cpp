@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/message_format.h"
 #include "program_file_dialog.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "wait_cursor.h"
@@ -100,7 +101,7 @@ void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std:
         LogEvent(text);
         return;
     }
-    const std::string detail = lParam ? *lParam : std::string(" ");
+    const std::string detail = lParam ? *lParam : ComposeMessage(MessageId::UndescribedFailure);
     lParam.reset();
     text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
     LogEvent(text);

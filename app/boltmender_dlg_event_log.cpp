@@ -6,6 +6,7 @@
 #include "message_box.h"
 #include "platform/local_timestamp.h"
 #include "platform/message_format.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -31,8 +32,7 @@ bool CBoltmenderDlg::OpenLogFile() {
 }
 
 void CBoltmenderDlg::LogEvent(const std::string& message) {
-    const std::string line =
-        platform::LocalTimestampNow() + platform::FormatPrintf(" - %s\r\n", {message});
+    const std::string line = EventLogEntryText(platform::LocalTimestampNow(), message);
     AppendToEventLog(line);
     WriteToLogFile(line);
 }
@@ -63,7 +63,6 @@ void CBoltmenderDlg::WriteToLogFile(std::string text) {
 }
 
 void CBoltmenderDlg::ReportFileError(const platform::FileError& failure) {
-    AppMessageBox(isVisible() ? this : nullptr,
-                  QString::fromStdString(platform::DescribeFileError(failure)),
+    AppMessageBox(isVisible() ? this : nullptr, QString::fromStdString(DescribeFileError(failure)),
                   MessageIcon::Warning, MessageButtons::Ok);
 }

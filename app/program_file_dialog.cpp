@@ -5,13 +5,14 @@
 #include <QSortFilterProxyModel>
 
 #include "qt_ownership.h"
+#include "res/messages.h"
 #include "thread_message_pump.h"
 
 namespace {
 
 // Both match every name; which files are programs is for the filter model to say.
-const QString kProgramsFilter = QStringLiteral("Programs (*)");
-const QString kAllFilesFilter = QStringLiteral("All files (*)");
+const QString kProgramsFilter = QString::fromStdString(ComposeMessage(MessageId::ProgramsFilter));
+const QString kAllFilesFilter = QString::fromStdString(ComposeMessage(MessageId::AllFilesFilter));
 
 ProgramFileHook& Hook() {
     static ProgramFileHook hook;

@@ -21,7 +21,7 @@
 #include "bench_support.h"
 #include "monitor/app_monitor.h"
 #include "platform/process.h"
-#include "platform/system_error.h"
+#include "res/messages.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ Row MeasureSpawnAlone(int runs) {
         const platform::SpawnResult spawned = platform::SpawnProcess(words);
         durations.push_back(FractionalMilliseconds(Clock::now() - begin).count());
         ChildKiller killer;
-        if (spawned.error != 0) throw platform::SystemErrorText(spawned.error);
+        if (spawned.error != 0) throw SystemErrorText(spawned.error);
     }
     const Distribution spawn = Describe(std::move(durations));
     return {Format("   SpawnProcess alone (%d runs)", runs),

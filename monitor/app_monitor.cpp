@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/command_line.h"
-#include "platform/system_error.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -38,8 +38,7 @@ void CAppMonitor::Start(const std::string& commandLine) {
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(
             [shared = m_shared] { MonitorThreadProc(shared.get()); });
     } catch (const std::system_error& error) {
-        throw "The application was started, but it cannot be monitored: " +
-            platform::SystemErrorText(error.code().value());
+        throw UnmonitoredStartText(error.code().value());
     }
 }
 
@@ -76,9 +75,9 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
 void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
     platform::CommandLineWords command = platform::SplitCommandLine(shared.m_strCommandLine);
-    if (!command.IsValid()) throw command.error;
+    if (!command.IsValid()) throw CommandLineErrorText(command.error);
     platform::SpawnResult spawned = platform::SpawnProcess(command.words);
-    if (spawned.error != 0) throw platform::SystemErrorText(spawned.error);
+    if (spawned.error != 0) throw SystemErrorText(spawned.error);
     if (spawned.process.Wait(shared.timings.survival) !=
         platform::ProcessHandle::WaitResult::TimedOut) {
         spawned.process.Close();
@@ -104,7 +103,7 @@ void CAppMonitor::CheckApplication(Shared& shared) {
         failure = text;
     } catch (const std::exception& error) {
         // Nothing may escape the thread; a failure of the system is a failed relaunch too.
-        failure = std::string(error.what()) + "\r\n";
+        failure = SystemText(error.what());
     }
     SetStopRequest(shared, true);
     if (shared.letGo) return;

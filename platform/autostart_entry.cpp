@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -83,18 +84,6 @@ bool CreateFolders(const fs::path& folder) {
     }
     struct stat status {};
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Removes the temporary file on every way out but the one that renamed it.
@@ -173,8 +162,8 @@ bool WriteAutostartEntry(const std::string& name, const std::string& executableP
     // mkostemp makes the file private; an entry is no secret and is normally
     // readable like any other. fsync before rename: a crash must not leave an
     // empty entry in place of the old one.
-    if (!WriteAll(fd.Get(), AutostartEntryText(executablePath)) || ::fchmod(fd.Get(), 0644) != 0 ||
-        ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
+    if (WriteAll(fd.Get(), AutostartEntryText(executablePath)) != 0 ||
+        ::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
         return false;
     if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return false;
     temporary.Keep();

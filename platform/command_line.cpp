@@ -30,21 +30,19 @@ class WordExpansion {
     bool m_filled = false;
 };
 
-std::string ErrorText(int result) {
+CommandLineError ExpansionError(int result) {
     switch (result) {
         case WRDE_BADCHAR:
-            return "The command line contains a character that is allowed only inside quotes: "
-                   "| & ; < > ( ) { } or a line break. No shell is run to interpret it.\r\n";
+            return CommandLineError::UnquotedSpecialCharacter;
         case WRDE_BADVAL:
-            return "The command line refers to an environment variable that is not set.\r\n";
+            return CommandLineError::UnsetVariable;
         case WRDE_CMDSUB:
-            return "The command line contains a command substitution, $( ) or ` `, which is not "
-                   "allowed.\r\n";
+            return CommandLineError::CommandSubstitution;
         case WRDE_NOSPACE:
-            return "There is not enough memory to read the command line.\r\n";
+            return CommandLineError::OutOfMemory;
         case WRDE_SYNTAX:
         default:
-            return "The command line cannot be read: a quote or a bracket is not closed.\r\n";
+            return CommandLineError::Unclosed;
     }
 }
 
@@ -53,20 +51,20 @@ std::string ErrorText(int result) {
 CommandLineWords SplitCommandLine(const std::string& commandLine) {
     CommandLineWords result;
     if (commandLine.find('\0') != std::string::npos) {
-        result.error = "The command line contains a null character.\r\n";
+        result.error = CommandLineError::NullCharacter;
         return result;
     }
     WordExpansion expansion;
     if (const int status = expansion.Expand(commandLine); status != 0) {
-        result.error = ErrorText(status);
+        result.error = ExpansionError(status);
         return result;
     }
     const wordexp_t& words = expansion.Words();
     result.words.assign(words.we_wordv, words.we_wordv + words.we_wordc);
     if (result.words.empty()) {
-        result.error = "The command line names no program to start.\r\n";
+        result.error = CommandLineError::NoProgram;
     } else if (result.words.front().empty()) {
-        result.error = "The command line names a program with an empty name.\r\n";
+        result.error = CommandLineError::EmptyProgramName;
     }
     return result;
 }

@@ -6,12 +6,24 @@
 
 namespace platform {
 
+// Why a line cannot be split into words.
+enum class CommandLineError {
+    None,
+    NullCharacter,
+    UnquotedSpecialCharacter,  // | & ; < > ( ) { } or a line break
+    UnsetVariable,
+    CommandSubstitution,
+    OutOfMemory,
+    Unclosed,  // a quote or a bracket
+    NoProgram,
+    EmptyProgramName,
+};
+
 struct CommandLineWords {
     std::vector<std::string> words;
-    // Why the line cannot be split: a text of ours ending with CR LF, or empty.
-    std::string error;
+    CommandLineError error = CommandLineError::None;
 
-    bool IsValid() const { return error.empty(); }
+    bool IsValid() const { return error == CommandLineError::None; }
 };
 
 // Splits by the shell's rules for words: single and double quotes and

@@ -3,19 +3,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/system_error.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
 namespace {
-
-// EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
-bool LockHeldElsewhere(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
 
 // The translation of a text-mode stream, byte for byte, as readers of the log
 // expect it: an LF that already follows a CR still gains one of its own.
@@ -32,13 +28,10 @@ std::string TextModeBytes(std::string_view text) {
 
 }  // namespace
 
-std::string DescribeFileError(const FileError& failure) {
-    const bool opening = failure.operation == FileError::Operation::Open;
-    const std::string cause = opening && LockHeldElsewhere(failure.error)
-                                  ? std::string("it is in use by another program")
-                                  : SystemErrorDescription(failure.error);
-    return "\"" + failure.fileName + "\" cannot be " + (opening ? "opened" : "written") + ": " +
-           cause + ".";
+bool HeldByAnotherWriter(const FileError& failure) {
+    // EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
+    return failure.operation == FileError::Operation::Open &&
+           (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
 }
 
 TextFile::~TextFile() { Close(); }
@@ -79,17 +72,8 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
 
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.
-    const std::string bytes = TextModeBytes(text);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(m_fd.Get(), rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return failure(errno);
-        }
-        // A write that takes nothing and reports nothing would repeat forever.
-        if (written == 0) return failure(EIO);
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = WriteAll(m_fd.Get(), TextModeBytes(text)); error != 0) {
+        return failure(error);
     }
     return std::nullopt;
 }

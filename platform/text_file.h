@@ -17,9 +17,8 @@ struct FileError {
     std::string fileName;  // as given to Open
 };
 
-// Plain words for a report that names the file and the cause, for example
-// "Boltmender.log" cannot be opened: it is in use by another program.
-std::string DescribeFileError(const FileError& failure);
+// Whether an Open failed only because another writer holds the file's lock.
+bool HeldByAnotherWriter(const FileError& failure);
 
 class TextFile {
   public:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "res/messages.h"
+
 namespace {
 
 using platform::QuoteCommandWord;
@@ -34,7 +36,7 @@ TEST_F(CommandLineTest, SplitsByShellRules) {
     };
     for (const auto& [line, words] : cases) {
         const platform::CommandLineWords split = SplitCommandLine(line);
-        EXPECT_TRUE(split.IsValid()) << line << ": " << split.error;
+        EXPECT_TRUE(split.IsValid()) << line << ": " << CommandLineErrorText(split.error);
         EXPECT_EQ(split.words, words) << line;
     }
 }
@@ -66,8 +68,29 @@ TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDo) {
     for (const std::string& line : cases) {
         const platform::CommandLineWords split = SplitCommandLine(line);
         EXPECT_FALSE(split.IsValid()) << line;
-        ASSERT_GE(split.error.size(), 3u) << line;
-        EXPECT_EQ(split.error.substr(split.error.size() - 2), "\r\n") << line;
+        const std::string text = CommandLineErrorText(split.error);
+        ASSERT_GE(text.size(), 3u) << line;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << line;
+    }
+}
+
+TEST_F(CommandLineTest, RefusalNamesItsCause) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("a\0b", 3), "The command line contains a null character.\r\n"},
+        {"a | b",
+         "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) "
+         "{ } or a line break. No shell is run to interpret it.\r\n"},
+        {"$BOLTMENDER_UNSET_VAR",
+         "The command line refers to an environment variable that is not set.\r\n"},
+        {"echo $(id)",
+         "The command line contains a command substitution, $( ) or ` `, which is not "
+         "allowed.\r\n"},
+        {"'unmatched", "The command line cannot be read: a quote or a bracket is not closed.\r\n"},
+        {"   \t ", "The command line names no program to start.\r\n"},
+        {"\"\"", "The command line names a program with an empty name.\r\n"},
+    };
+    for (const auto& [line, text] : cases) {
+        EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line).error), text) << line;
     }
 }
 
@@ -79,7 +102,7 @@ TEST_F(CommandLineTest, QuotedWordSplitsBackToItself) {
     };
     for (const std::string& word : words) {
         const platform::CommandLineWords split = SplitCommandLine(QuoteCommandWord(word));
-        EXPECT_TRUE(split.IsValid()) << word << ": " << split.error;
+        EXPECT_TRUE(split.IsValid()) << word << ": " << CommandLineErrorText(split.error);
         EXPECT_EQ(split.words, Words{word}) << QuoteCommandWord(word);
     }
     EXPECT_EQ(QuoteCommandWord("/usr/bin/plain"), "/usr/bin/plain");

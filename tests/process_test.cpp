@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "child_process_test.h"
-#include "platform/system_error.h"
+#include "res/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_F(ProcessTest, ReportsWhyAProgramCannotRun) {
         EXPECT_EQ(spawned.error, error) << program;
         EXPECT_FALSE(spawned.process.IsOpen()) << program;
     }
-    EXPECT_EQ(platform::SystemErrorText(ENOENT), "No such file or directory\r\n");
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory\r\n");
 }
 
 TEST_F(ProcessTest, ClosingARunningChildStillReapsItWhenItEnds) {

@@ -21,12 +21,12 @@
 
 #include "platform/system_error.h"
 #include "platform/unique_fd.h"
+#include "res/messages.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::DescribeFileError;
 using platform::FileError;
 using platform::TextFile;
 using test_support::ReadFile;

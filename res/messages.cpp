@@ -1,0 +1,114 @@
+#include "res/messages.h"
+
+#include <string>
+
+#include "platform/message_format.h"
+#include "platform/system_error.h"
+
+namespace {
+
+struct MessageEntry {
+    MessageId id;
+    std::string_view format;
+};
+
+// Kept byte for byte: tests, the end-to-end scripts and readers of the log
+// file match them.
+constexpr MessageEntry kMessages[] = {
+    {MessageId::NullCharacterInCommandLine, "The command line contains a null character."},
+    {MessageId::UnquotedSpecialCharacterInCommandLine,
+     "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { "
+     "} or a line break. No shell is run to interpret it."},
+    {MessageId::UnsetVariableInCommandLine,
+     "The command line refers to an environment variable that is not set."},
+    {MessageId::CommandSubstitutionInCommandLine,
+     "The command line contains a command substitution, $( ) or ` `, which is not allowed."},
+    {MessageId::NoMemoryForCommandLine, "There is not enough memory to read the command line."},
+    {MessageId::UnclosedQuoteInCommandLine,
+     "The command line cannot be read: a quote or a bracket is not closed."},
+    {MessageId::NoProgramInCommandLine, "The command line names no program to start."},
+    {MessageId::EmptyProgramNameInCommandLine,
+     "The command line names a program with an empty name."},
+    {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
+    {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
+    {MessageId::FileInUse, "it is in use by another program"},
+    {MessageId::UnknownError, "Unknown error %s"},
+    {MessageId::SystemTextLine, "%s\r\n"},
+    {MessageId::StartedButNotMonitored,
+     "The application was started, but it cannot be monitored: %s"},
+    {MessageId::EventLogEntry, " - %s\r\n"},
+    // The detail of a failed restart that the monitor could not describe.
+    {MessageId::UndescribedFailure, " "},
+    {MessageId::MinimizeMenuItem, "Mi&nimize"},
+    {MessageId::CloseMenuItem, "&Close"},
+    {MessageId::ProgramsFilter, "Programs (*)"},
+    {MessageId::AllFilesFilter, "All files (*)"},
+};
+
+MessageId CommandLineMessage(platform::CommandLineError error) {
+    using platform::CommandLineError;
+    switch (error) {
+        case CommandLineError::NullCharacter:
+            return MessageId::NullCharacterInCommandLine;
+        case CommandLineError::UnquotedSpecialCharacter:
+            return MessageId::UnquotedSpecialCharacterInCommandLine;
+        case CommandLineError::UnsetVariable:
+            return MessageId::UnsetVariableInCommandLine;
+        case CommandLineError::CommandSubstitution:
+            return MessageId::CommandSubstitutionInCommandLine;
+        case CommandLineError::OutOfMemory:
+            return MessageId::NoMemoryForCommandLine;
+        case CommandLineError::NoProgram:
+            return MessageId::NoProgramInCommandLine;
+        case CommandLineError::EmptyProgramName:
+            return MessageId::EmptyProgramNameInCommandLine;
+        case CommandLineError::Unclosed:
+        case CommandLineError::None:
+            break;
+    }
+    return MessageId::UnclosedQuoteInCommandLine;
+}
+
+}  // namespace
+
+std::string ComposeMessage(MessageId id, std::initializer_list<std::string_view> inserts) {
+    for (const MessageEntry& entry : kMessages) {
+        if (entry.id == id) return platform::FormatPrintf(entry.format, inserts);
+    }
+    return {};
+}
+
+std::string SystemText(std::string_view text) {
+    return ComposeMessage(MessageId::SystemTextLine, {text});
+}
+
+std::string DescribeSystemError(int error) {
+    const std::string description = platform::SystemErrorDescription(error);
+    if (!description.empty()) return description;
+    return ComposeMessage(MessageId::UnknownError, {std::to_string(error)});
+}
+
+std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
+
+std::string CommandLineErrorText(platform::CommandLineError error) {
+    if (error == platform::CommandLineError::None) return {};
+    return SystemText(ComposeMessage(CommandLineMessage(error)));
+}
+
+std::string DescribeFileError(const platform::FileError& failure) {
+    const std::string cause = platform::HeldByAnotherWriter(failure)
+                                  ? ComposeMessage(MessageId::FileInUse)
+                                  : DescribeSystemError(failure.error);
+    return ComposeMessage(failure.operation == platform::FileError::Operation::Open
+                              ? MessageId::FileCannotBeOpened
+                              : MessageId::FileCannotBeWritten,
+                          {failure.fileName, cause});
+}
+
+std::string UnmonitoredStartText(int error) {
+    return ComposeMessage(MessageId::StartedButNotMonitored, {SystemErrorText(error)});
+}
+
+std::string EventLogEntryText(std::string_view timestamp, std::string_view message) {
+    return std::string(timestamp) + ComposeMessage(MessageId::EventLogEntry, {message});
+}

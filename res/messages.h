@@ -1,0 +1,62 @@
+// The program's sentences that are not string table entries, composed from
+// what the platform reports: the command line's refusals, the log file's
+// failures, the system's error texts, the frame of a log entry and the labels
+// of the menu and the file dialog.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/command_line.h"
+#include "platform/text_file.h"
+
+enum class MessageId {
+    NullCharacterInCommandLine,
+    UnquotedSpecialCharacterInCommandLine,
+    UnsetVariableInCommandLine,
+    CommandSubstitutionInCommandLine,
+    NoMemoryForCommandLine,
+    UnclosedQuoteInCommandLine,
+    NoProgramInCommandLine,
+    EmptyProgramNameInCommandLine,
+    FileCannotBeOpened,
+    FileCannotBeWritten,
+    FileInUse,
+    UnknownError,
+    SystemTextLine,
+    StartedButNotMonitored,
+    EventLogEntry,
+    UndescribedFailure,
+    MinimizeMenuItem,
+    CloseMenuItem,
+    ProgramsFilter,
+    AllFilesFilter,
+};
+
+// The one formatter: the message's text with each "%s" replaced by the next
+// insert, in printf style; inserts are copied as they are.
+std::string ComposeMessage(MessageId id, std::initializer_list<std::string_view> inserts = {});
+
+// A text as the system's error texts stand in the event log: ending its own
+// line with CR LF. The one place that line end is added.
+std::string SystemText(std::string_view text);
+
+// The system's words for an error number; never empty.
+std::string DescribeSystemError(int error);
+
+// DescribeSystemError as a system text, ending with CR LF.
+std::string SystemErrorText(int error);
+
+// Why the command line cannot be split, as a system text; empty for None.
+std::string CommandLineErrorText(platform::CommandLineError error);
+
+// Plain words for a report that names the file and the cause, for example
+// "Boltmender.log" cannot be opened: it is in use by another program.
+std::string DescribeFileError(const platform::FileError& failure);
+
+// The failure of a start whose monitoring thread could not be made.
+std::string UnmonitoredStartText(int error);
+
+// An ordinary entry of the event log: the timestamp, then the message, then CR LF.
+std::string EventLogEntryText(std::string_view timestamp, std::string_view message);
