@@ -36,9 +36,9 @@ inline constexpr unsigned kModalFrame = 1u << 3;
 inline constexpr unsigned kAppWindow = 1u << 4;  // a taskbar entry of its own
 }  // namespace dialog_style
 
+// The control's symbol is its id's name in res/resource.h (ControlSymbolName).
 struct ControlTemplate {
     int id;
-    std::string_view symbol;  // the id's IDC_ name, by which tests find the control
     ControlKind kind;
     std::string_view text;
     int x, y, width, height;
@@ -46,10 +46,18 @@ struct ControlTemplate {
     int iconId = 0;  // for ControlKind::Icon
 };
 
+// The logical face that stands for the desktop's own dialog font.
+inline constexpr std::string_view kShellDialogFace = "MS Shell Dlg";
+
+struct DialogFont {
+    std::string_view face;
+    int pointSize;
+};
+
 struct DialogTemplate {
     int id;
     std::string_view caption;
-    // The font is the desktop's default dialog font; its size scales every unit.
+    DialogFont font;  // its size scales every dialog unit
     int width, height;
     unsigned style;
     std::span<const ControlTemplate> controls;

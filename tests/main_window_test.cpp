@@ -137,7 +137,7 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         QFont font = QApplication::font();
         font.setPointSize(pointSize);
         window.setFont(font);
-        const std::vector<BuiltControl> controls = BuildDialog(window, main, QIcon());
+        const std::vector<BuiltControl> controls = BuildDialog(window, main);
         const DialogUnits units(font);
         QCOMPARE(window.size(), units.ToPixels(main.width, main.height));
         QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
