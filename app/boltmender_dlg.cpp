@@ -88,10 +88,10 @@ int CBoltmenderDlg::DoModal() {
 void CBoltmenderDlg::MinimizeWhenExposed() {
     QWindow* window = windowHandle();
     if (!window || window->isExposed()) {
-        CloseWindow();
+        Minimize();
         return;
     }
-    window->installEventFilter(MakeChild<ExposeWatcher>(window, [this] { CloseWindow(); }));
+    window->installEventFilter(MakeChild<ExposeWatcher>(window, [this] { Minimize(); }));
 }
 
 void CBoltmenderDlg::BindCommands() {
