@@ -6,11 +6,8 @@
 #include "res/resource.h"
 #include "thread_message_pump.h"
 
-CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent) : QDialog(parent) {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    const std::vector<BuiltControl> controls =
-        BuildDialog(*this, *FindDialogTemplate(IDD_ABOUT), icon);
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    const std::vector<BuiltControl> controls = BuildDialog(*this, *FindDialogTemplate(IDD_ABOUT));
     if (auto* ok = qobject_cast<QPushButton*>(FindControl(controls, IDOK))) {
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     }

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QIcon>
 
 class CAboutDlg : public QDialog {
   public:
-    CAboutDlg(const QIcon& icon, QWidget* parent);
+    explicit CAboutDlg(QWidget* parent);
     int DoModal();
 };

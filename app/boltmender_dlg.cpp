@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "about_dlg.h"
+#include "icon_resource.h"
 #include "qt_ownership.h"
 #include "res/messages.h"
 #include "res/resource.h"
@@ -47,29 +48,17 @@ class ExposeWatcher : public QObject {
     std::function<void()> m_action;
 };
 
-QIcon LoadProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/icons/boltmender-%1.png").arg(size), QSize(size, size));
-    }
-    return icon;
-}
-
 }  // namespace
 
 CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
-    : m_hIcon(LoadProgramIcon()), m_monitor(timings), m_lpCmdLine(std::move(commandLineArguments)) {
-    // A normal top-level window with a taskbar entry of its own: fixed size,
-    // a minimize button, no maximize button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
-}
+    : m_hIcon(LoadIconResource(IDI_MAIN)),
+      m_monitor(timings),
+      m_lpCmdLine(std::move(commandLineArguments)) {}
 
 CBoltmenderDlg::~CBoltmenderDlg() = default;
 
 int CBoltmenderDlg::DoModal() {
-    m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN), m_hIcon);
+    m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN));
     BindCommands();
     m_bEnded = false;
     OnInitDialog();
@@ -100,10 +89,10 @@ int CBoltmenderDlg::DoModal() {
 void CBoltmenderDlg::MinimizeWhenExposed() {
     QWindow* window = windowHandle();
     if (!window || window->isExposed()) {
-        CloseWindow();
+        Minimize();
         return;
     }
-    window->installEventFilter(MakeChild<ExposeWatcher>(window, [this] { CloseWindow(); }));
+    window->installEventFilter(MakeChild<ExposeWatcher>(window, [this] { Minimize(); }));
 }
 
 void CBoltmenderDlg::BindCommands() {
@@ -147,7 +136,7 @@ bool CBoltmenderDlg::OnInitDialog() {
 void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
     (void)lParam;
     if ((nID & 0xFFF0) == IDM_ABOUT) {
-        CAboutDlg about(m_hIcon, this);
+        CAboutDlg about(this);
         about.DoModal();
     } else if (nID == kMinimizeCommand) {
         setWindowState(windowState() | Qt::WindowMinimized);

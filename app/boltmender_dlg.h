@@ -68,7 +68,8 @@ class CBoltmenderDlg : public QDialog {
     void MinimizeWhenExposed();
     void HandleAutoSwitch();
     bool IsIconic() const;
-    void CloseWindow();
+    // The other platform's CloseWindow, which minimizes the window.
+    void Minimize();
     void SetForegroundWindow();
     void ReportFileError(const platform::FileError& failure);
 

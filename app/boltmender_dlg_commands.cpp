@@ -20,7 +20,7 @@ constexpr std::size_t kMaxExceptionText = 254;
 
 void CBoltmenderDlg::HandleAutoSwitch() {
     if (!m_lpCmdLine.toLower().contains(QLatin1String("-auto"))) return;
-    CloseWindow();
+    Minimize();
     OnStartMonitoring();
 }
 
@@ -116,7 +116,7 @@ void CBoltmenderDlg::ShowError(const std::string& text) {
 
 bool CBoltmenderDlg::IsIconic() const { return isMinimized(); }
 
-void CBoltmenderDlg::CloseWindow() { setWindowState(windowState() | Qt::WindowMinimized); }
+void CBoltmenderDlg::Minimize() { setWindowState(windowState() | Qt::WindowMinimized); }
 
 void CBoltmenderDlg::SetForegroundWindow() {
     raise();

@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
+#include "icon_resource.h"
 #include "qt_ownership.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -36,34 +40,59 @@ QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width)
     return lines.join('\n');
 }
 
-QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QIcon& icon,
-                     const QRect& geometry) {
+// Qt's edits always follow their caret, a single-line one sideways and a
+// multi-line one downwards; an edit that does not has no widget here.
+void RequireAutomaticScrolling(const ControlTemplate& control, unsigned scrolling) {
+    if (!(control.style & scrolling)) {
+        throw std::logic_error(
+            "dialog template: an edit without automatic scrolling along its "
+            "lines cannot be built with Qt's edits");
+    }
+}
+
+QWidget* MakeEdit(QWidget& dialog, const ControlTemplate& control, const QString& text) {
+    const unsigned style = control.style;
+    if (!(style & kMultiline)) {
+        RequireAutomaticScrolling(control, kAutoHorizontalScroll);
+        auto* edit = MakeChild<QLineEdit>(&dialog, text);
+        // Nothing the user pastes or the profile holds is cut short.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setReadOnly(style & kReadOnly);
+        edit->setFrame(style & kBorder);
+        return edit;
+    }
+    RequireAutomaticScrolling(control, kAutoVerticalScroll);
+    auto* edit = MakeChild<QPlainTextEdit>(&dialog, text);
+    edit->setReadOnly(style & kReadOnly);
+    edit->setTabChangesFocus(true);
+    // Lines wrap at the box's width unless the box scrolls sideways instead.
+    edit->setLineWrapMode((style & kAutoHorizontalScroll) ? QPlainTextEdit::NoWrap
+                                                          : QPlainTextEdit::WidgetWidth);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy((style & kVerticalScrollBar) ? Qt::ScrollBarAlwaysOn
+                                                                  : Qt::ScrollBarAlwaysOff);
+    if (!(style & kBorder)) edit->setFrameShape(QFrame::NoFrame);
+    if (style & kReadOnly) {
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    return edit;
+}
+
+QLabel* MakeLabel(QWidget& dialog, const ControlTemplate& control) {
+    auto* label = MakeChild<QLabel>(&dialog);
+    if (control.style & kBorder) label->setFrameShape(QFrame::Box);
+    return label;
+}
+
+QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QRect& geometry) {
     const QString text = QString::fromUtf8(control.text.data(), qsizetype(control.text.size()));
     switch (control.kind) {
-        case ControlKind::Edit: {
-            if (!(control.style & kMultiline)) {
-                auto* edit = MakeChild<QLineEdit>(&dialog, text);
-                // Nothing the user pastes or the profile holds is cut short.
-                edit->setMaxLength(std::numeric_limits<int>::max());
-                return edit;
-            }
-            auto* edit = MakeChild<QPlainTextEdit>(&dialog, text);
-            edit->setReadOnly(control.style & kReadOnly);
-            edit->setTabChangesFocus(true);
-            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            edit->setVerticalScrollBarPolicy((control.style & kVerticalScrollBar)
-                                                 ? Qt::ScrollBarAlwaysOn
-                                                 : Qt::ScrollBarAsNeeded);
-            if (control.style & kReadOnly) {
-                edit->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                              Qt::TextSelectableByKeyboard);
-            }
-            return edit;
-        }
+        case ControlKind::Edit:
+            return MakeEdit(dialog, control, text);
         case ControlKind::Static: {
-            auto* label = MakeChild<QLabel>(&dialog, text);
+            QLabel* label = MakeLabel(dialog, control);
             label->setTextFormat(Qt::PlainText);
+            label->setText(text);
             return label;
         }
         case ControlKind::PushButton:
@@ -96,12 +125,38 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QIco
             return group;
         }
         case ControlKind::Icon: {
-            auto* label = MakeChild<QLabel>(&dialog);
-            label->setPixmap(icon.pixmap(geometry.size()));
+            QLabel* label = MakeLabel(dialog, control);
+            label->setPixmap(LoadIconResource(control.iconId).pixmap(geometry.size()));
             return label;
         }
     }
     return nullptr;
+}
+
+// A static text's mnemonic moves the focus to the next control in tab order.
+// Qt's label shows "&" as it is until it has such a buddy, so a text shown
+// without mnemonics simply gets none.
+void LinkMnemonics(const std::vector<BuiltControl>& built) {
+    for (auto label = built.begin(); label != built.end(); ++label) {
+        const ControlTemplate& control = *label->control;
+        if (control.kind != ControlKind::Static || (control.style & kNoPrefix) ||
+            control.text.find('&') == std::string_view::npos) {
+            continue;
+        }
+        const auto next = std::find_if(label + 1, built.end(), [](const BuiltControl& other) {
+            return (other.control->style & kTabStop) != 0;
+        });
+        if (next != built.end()) static_cast<QLabel*>(label->widget)->setBuddy(next->widget);
+    }
+}
+
+// The logical shell face stands for the desktop's dialog font, taken as the
+// desktop sets it, size included: the template's size is the other platform's
+// size for that font. Any other face is taken as named, at the template's size.
+void ApplyFont(QWidget& dialog, const DialogFont& font) {
+    if (font.face == kShellDialogFace) return;
+    dialog.setFont(
+        QFont(QString::fromUtf8(font.face.data(), qsizetype(font.face.size())), font.pointSize));
 }
 
 }  // namespace
@@ -126,8 +181,30 @@ QSize DialogUnits::ToPixels(int width, int height) const {
     return ToPixels(0, 0, width, height).size();
 }
 
-std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate,
-                                      const QIcon& icon) {
+Qt::WindowFlags WindowFlagsFor(unsigned dialogStyle) {
+    using namespace dialog_style;
+    // A window with a taskbar entry of its own is a normal top-level window;
+    // any other stays with its owner, as a dialog.
+    Qt::WindowFlags flags = (dialogStyle & kAppWindow) ? Qt::Window : Qt::Dialog;
+    // Only the title bar buttons the style names; never a maximize button. As
+    // on the other platform, the system menu needs the caption and the
+    // minimize box needs the system menu.
+    flags |= Qt::CustomizeWindowHint;
+    if (dialogStyle & kCaption) {
+        flags |= Qt::WindowTitleHint;
+        if (dialogStyle & kSystemMenu) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (dialogStyle & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+        }
+    }
+    // The thin frame of a dialog that is not resized.
+    if (dialogStyle & kModalFrame) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    return flags;
+}
+
+std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate) {
+    dialog.setWindowFlags(WindowFlagsFor(dialogTemplate.style));
+    ApplyFont(dialog, dialogTemplate.font);
     const DialogUnits units(dialog.font());
     dialog.setWindowTitle(
         QString::fromUtf8(dialogTemplate.caption.data(), qsizetype(dialogTemplate.caption.size())));
@@ -137,9 +214,9 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     QWidget* previousInTabOrder = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const QRect geometry = units.ToPixels(control.x, control.y, control.width, control.height);
-        QWidget* widget = MakeControl(dialog, control, icon, geometry);
-        widget->setObjectName(
-            QString::fromUtf8(control.symbol.data(), qsizetype(control.symbol.size())));
+        QWidget* widget = MakeControl(dialog, control, geometry);
+        const std::string_view symbol = ControlSymbolName(control.id);
+        widget->setObjectName(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
         widget->setProperty("controlId", control.id);
         widget->setGeometry(geometry);
         widget->setEnabled(!(control.style & kDisabled));
@@ -153,6 +230,7 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
         if (control.kind == ControlKind::GroupBox) widget->lower();
         built.push_back({&control, widget});
     }
+    LinkMnemonics(built);
     return built;
 }
 

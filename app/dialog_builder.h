@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QFont>
-#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -31,11 +30,16 @@ struct BuiltControl {
     QWidget* widget;
 };
 
-// Makes the template's controls as children of `dialog`, sized in the dialog's
-// font, in template order, which is also the tab order; sets the dialog's
-// fixed size and caption. Controls are named after their IDC_ symbol.
-std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate,
-                                      const QIcon& icon);
+// The window type, frame and title bar buttons that the dialog style bits
+// ask for.
+Qt::WindowFlags WindowFlagsFor(unsigned dialogStyle);
+
+// Gives `dialog` the template's window flags, font, caption and fixed size, and
+// makes the template's controls as its children, sized in its font, in template
+// order, which is also the tab order. Controls are named after their IDC_
+// symbol. Throws std::logic_error for a control that Qt's widgets cannot make
+// as the template describes it.
+std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate);
 
 // The widget of the control with that id, or null.
 QWidget* FindControl(const std::vector<BuiltControl>& controls, int id);

@@ -48,7 +48,7 @@ void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
     if (!m_pMonitorThread->WaitForEnd(timeoutMs)) {
         // The thread is still in a relaunch. It keeps its own state and ends
         // when the relaunch is over; the monitor goes on with new state.
-        m_shared->letGo = true;
+        m_shared->abandoned = true;
         auto fresh = std::make_shared<Shared>();
         fresh->timings = m_shared->timings;
         fresh->clock = m_shared->clock;
@@ -95,7 +95,7 @@ void CAppMonitor::CheckApplication(Shared& shared) {
     std::string failure;
     try {
         LaunchApplication(shared);
-        if (!shared.letGo) {
+        if (!shared.abandoned) {
             platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 1, nullptr});
         }
         return;
@@ -106,7 +106,7 @@ void CAppMonitor::CheckApplication(Shared& shared) {
         failure = SystemText(error.what());
     }
     SetStopRequest(shared, true);
-    if (shared.letGo) return;
+    if (shared.abandoned) return;
     std::unique_ptr<std::string> copy;
     try {
         copy = std::make_unique<std::string>(std::move(failure));

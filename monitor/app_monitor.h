@@ -54,9 +54,9 @@ class CAppMonitor {
         bool m_bStop = false;
         platform::ThreadRef m_pOwnerThread;
         platform::ProcessHandle m_hProcess;
-        // Set for a thread that was let go: like a thread ended forcibly, it no
-        // longer reports.
-        std::atomic<bool> letGo = false;
+        // Set when Stop gave up waiting for the thread and let it go: like a
+        // thread ended forcibly, it no longer reports.
+        std::atomic<bool> abandoned = false;
     };
 
     static void SetStopRequest(Shared& shared, bool value);

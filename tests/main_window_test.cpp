@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 #include "app/boltmender_dlg.h"
 #include "app/dialog_builder.h"
@@ -23,6 +24,9 @@ class MainWindowTest : public QObject {
     void controlsFollowTheTemplate_data();
     void controlsFollowTheTemplate();
     void windowAndFocusFollowTheTemplate();
+    void windowFlagsFollowTheDialogStyle_data();
+    void windowFlagsFollowTheDialogStyle();
+    void builderReadsTheBitsTheProgramsTemplatesLeaveOut();
     void layoutKeepsItsProportionsWithEveryFont();
     void contextMenuOpensTheAboutBox();
     void escapeEndsTheDialog();
@@ -93,7 +97,9 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         const Qt::WindowFlags flags = dialog.windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+        QCOMPARE(flags, WindowFlagsFor(FindDialogTemplate(IDD_MAIN)->style));
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!dialog.windowIcon().isNull());
         for (const int size : {16, 32, 48}) {
@@ -103,6 +109,19 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
         auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
         QVERIFY(log->isReadOnly());
         QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(log->frameShape() != QFrame::NoFrame);
+        auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
+        QVERIFY(commandLine->hasFrame());
+        QVERIFY(!commandLine->isReadOnly());
+        QStringList labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>("IDC_STATIC")) {
+            labels << label->text();
+            QCOMPARE(label->frameShape(), QFrame::NoFrame);
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(labels, QStringList({"Command line:", "Event log:"}));
+        QCOMPARE(dialog.findChild<QGroupBox*>("IDC_STATIC")->title(), QString("Settings"));
         QVERIFY(dialog.findChild<QPushButton*>("IDC_START")->isDefault());
         for (const char* other : {"IDC_BROWSE", "IDC_STOP", "IDC_SAVE_SETTINGS"}) {
             QVERIFY(!dialog.findChild<QPushButton*>(other)->isDefault());
@@ -118,7 +137,6 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
         }
 
         // Enter in the command line presses the default button.
-        auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
         bool pressed = false;
         connect(dialog.findChild<QPushButton*>("IDC_START"), &QPushButton::clicked, &dialog,
                 [&pressed] { pressed = true; });
@@ -129,6 +147,88 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
     });
 }
 
+void MainWindowTest::windowFlagsFollowTheDialogStyle_data() {
+    using namespace dialog_style;
+    QTest::addColumn<unsigned>("style");
+    QTest::addColumn<Qt::WindowFlags>("flags");
+    constexpr Qt::WindowFlags kFixedFrame =
+        Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    constexpr Qt::WindowFlags kTitleAndClose =
+        Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    QTest::newRow("main window") << (kCaption | kSystemMenu | kMinimizeBox | kModalFrame |
+                                     kAppWindow)
+                                 << (Qt::Window | kFixedFrame | kTitleAndClose |
+                                     Qt::WindowMinimizeButtonHint);
+    QTest::newRow("about box") << (kCaption | kSystemMenu | kModalFrame)
+                               << (Qt::Dialog | kFixedFrame | kTitleAndClose);
+    QTest::newRow("caption only") << (kCaption | kModalFrame)
+                                  << (Qt::Dialog | kFixedFrame | Qt::WindowTitleHint);
+    // The buttons live in the title bar: without it, or without the system
+    // menu, there are none.
+    QTest::newRow("no caption") << (kSystemMenu | kMinimizeBox | kModalFrame)
+                                << (Qt::Dialog | kFixedFrame);
+    QTest::newRow("minimize box, no system menu")
+        << (kCaption | kMinimizeBox | kAppWindow)
+        << (Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void MainWindowTest::windowFlagsFollowTheDialogStyle() {
+    QFETCH(unsigned, style);
+    QFETCH(Qt::WindowFlags, flags);
+    QCOMPARE(WindowFlagsFor(style), flags);
+    // Qt keeps them as they are: none is added for consistency.
+    QWidget window;
+    const DialogTemplate dialog{IDD_MAIN, "Flags", {kShellDialogFace, 8}, 100, 50, style, {}};
+    BuildDialog(window, dialog);
+    QCOMPARE(window.windowFlags(), flags);
+}
+
+// What the program's own templates never ask for: edits without a border or
+// sideways scrolling, static texts with a mnemonic or a border, a named font.
+void MainWindowTest::builderReadsTheBitsTheProgramsTemplatesLeaveOut() {
+    using namespace control_style;
+    constexpr ControlTemplate kControls[] = {
+        {IDC_STATIC, ControlKind::Static, "&Name:", 5, 5, 40, 8, kBorder},
+        {IDC_STATIC, ControlKind::Static, "Not a &mnemonic", 5, 15, 60, 8, kNoPrefix},
+        {IDC_COMMAND_LINE, ControlKind::Edit, "", 50, 5, 100, 14,
+         kAutoHorizontalScroll | kReadOnly | kTabStop},
+        {IDC_EVENT_LOG, ControlKind::Edit, "", 5, 30, 150, 60,
+         kMultiline | kAutoVerticalScroll | kAutoHorizontalScroll | kTabStop},
+    };
+    const DialogTemplate dialog{IDD_MAIN, "Bits", {"DejaVu Sans", 11}, 160, 100, 0, kControls};
+    QWidget window;
+    const std::vector<BuiltControl> controls = BuildDialog(window, dialog);
+    QCOMPARE(window.font().family(), QString("DejaVu Sans"));
+    QCOMPARE(window.font().pointSize(), 11);
+
+    auto* mnemonic = qobject_cast<QLabel*>(controls[0].widget);
+    auto* literal = qobject_cast<QLabel*>(controls[1].widget);
+    auto* line = qobject_cast<QLineEdit*>(FindControl(controls, IDC_COMMAND_LINE));
+    auto* box = qobject_cast<QPlainTextEdit*>(FindControl(controls, IDC_EVENT_LOG));
+    QVERIFY(mnemonic && literal && line && box);
+    // The mnemonic leads to the next control in tab order, past the static text.
+    QCOMPARE(mnemonic->buddy(), static_cast<QWidget*>(line));
+    QCOMPARE(mnemonic->frameShape(), QFrame::Box);
+    QCOMPARE(literal->buddy(), nullptr);
+    QCOMPARE(literal->frameShape(), QFrame::NoFrame);
+    QVERIFY(!line->hasFrame());
+    QVERIFY(line->isReadOnly());
+    QCOMPARE(box->frameShape(), QFrame::NoFrame);
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!box->isReadOnly());
+
+    // Qt's edits always scroll along with their caret; an edit that must not
+    // is refused rather than built to behave otherwise.
+    for (const unsigned style : {kBorder, kMultiline | kAutoHorizontalScroll}) {
+        const ControlTemplate edit[] = {
+            {IDC_EVENT_LOG, ControlKind::Edit, "", 0, 0, 10, 10, style}};
+        const DialogTemplate refused{IDD_MAIN, "Refused", {kShellDialogFace, 8}, 20, 20, 0, edit};
+        QWidget other;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BuildDialog(other, refused));
+    }
+}
+
 void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
     const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
     QList<QSizeF> proportions;
@@ -137,7 +237,7 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         QFont font = QApplication::font();
         font.setPointSize(pointSize);
         window.setFont(font);
-        const std::vector<BuiltControl> controls = BuildDialog(window, main, QIcon());
+        const std::vector<BuiltControl> controls = BuildDialog(window, main);
         const DialogUnits units(font);
         QCOMPARE(window.size(), units.ToPixels(main.width, main.height));
         QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
@@ -162,6 +262,8 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
     QStringList menuTexts;
     QString aboutTitle;
     QStringList aboutTexts;
+    Qt::WindowFlags aboutFlags;
+    bool aboutIconShown = false;
     RunModal(dialog, [&] {
         // Right of the Stop button there are no controls: the window's own menu opens.
         const DialogUnits units(dialog.font());
@@ -179,6 +281,10 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
                 for (QLabel* label : about->findChildren<QLabel*>()) {
                     if (!label->text().isEmpty()) aboutTexts << label->text();
                 }
+                aboutFlags = about->windowFlags();
+                for (QLabel* label : about->findChildren<QLabel*>()) {
+                    if (label->text().isEmpty()) aboutIconShown = !label->pixmap().isNull();
+                }
                 auto* ok = about->findChild<QPushButton*>("IDOK");
                 QVERIFY(ok && ok->isDefault());
                 ok->click();
@@ -194,6 +300,12 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
     QCOMPARE(aboutTitle, QString("About Boltmender Utility"));
     QVERIFY(aboutTexts.contains("Boltmender Utility"));
     QCOMPARE(aboutTexts.size(), 2);
+    // A dialog of the main window's, with a close button and nothing else.
+    QCOMPARE(aboutFlags & Qt::WindowType_Mask, Qt::Dialog);
+    QCOMPARE(aboutFlags, WindowFlagsFor(FindDialogTemplate(IDD_ABOUT)->style));
+    QVERIFY(aboutFlags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(aboutFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(aboutIconShown);
 }
 
 void MainWindowTest::escapeEndsTheDialog() {
