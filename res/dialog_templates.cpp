@@ -1,5 +1,6 @@
 #include "dialog_template.h"
 
+#include "res/product_version.h"
 #include "resource.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr ControlTemplate kAboutControls[] = {
     {IDC_STATIC, "IDC_STATIC", ControlKind::Static, "Boltmender Utility", 40, 10, 119, 8,
      kNoPrefix},
     {IDC_STATIC, "IDC_STATIC", ControlKind::Static,
-     "Copyright (C) 2026 Fenwyk. All rights reserved.", 40, 25, 158, 8, 0},
+     "Version " BOLTMENDER_PRODUCT_VERSION ", (C) 2026 Fenwyk, MIT License", 40, 25, 158, 8, 0},
     {IDOK, "IDOK", ControlKind::DefaultPushButton, "OK", 202, 7, 50, 16, kTabStop},
 };
 
