@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "boltmender_app.h"
+#include "desktop_identity.h"
 #include "information_option.h"
 
 int main(int argc, char* argv[]) {
@@ -10,10 +11,10 @@ int main(int argc, char* argv[]) {
         std::cout << *information << std::flush;
         return std::cout ? 0 : 1;
     }
-    QApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    CBoltmenderApp app(arguments.join(' '));
+    QtArguments qtArguments(argc, argv);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
+    SetDesktopIdentity();
+    CBoltmenderApp app(qtArguments.ProgramArguments().join(' '));
     app.InitInstance();
     return app.ExitCode();
 }
