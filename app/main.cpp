@@ -1,13 +1,20 @@
 #include <QApplication>
 #include <QStringList>
+#include <iostream>
 
 #include "boltmender_app.h"
+#include "desktop_identity.h"
+#include "information_option.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    CBoltmenderApp app(arguments.join(' '));
+    if (const std::optional<std::string> information = InformationRequested(argc, argv)) {
+        std::cout << *information << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    QtArguments qtArguments(argc, argv);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
+    SetDesktopIdentity();
+    CBoltmenderApp app(qtArguments.ProgramArguments().join(' '));
     app.InitInstance();
     return app.ExitCode();
 }

@@ -17,6 +17,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package carries no debugging information; the build type keeps it in the
 # build folder for developers.
 set(CPACK_STRIP_FILES ON)
+# Stripping also drops the compilers' notes in .comment and .note, as Debian's
+# dh_strip does; this runs after the program is installed (and stripped).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Boltmender\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -24,6 +32,33 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # boltmender_<version>_<architecture>.deb, the name Debian tools expect.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# What Debian expects of every package besides the program: the copyright in
+# its machine-readable format, the changelog and the manual page compressed
+# with gzip -9n (no name or time stamp in them, so that builds are reproducible),
+# and the lintian overrides, each with its reason in the file.
+# The version has no Debian revision, so this is a native package, whose
+# changelog is changelog.gz rather than changelog.Debian.gz.
+find_program(BOLTMENDER_GZIP gzip REQUIRED)
+set(_boltmender_compressed)
+foreach(pair "${PROJECT_SOURCE_DIR}/cmake/debian/changelog|changelog.gz"
+             "${PROJECT_BINARY_DIR}/res/Boltmender.1|Boltmender.1.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 _boltmender_input)
+  list(GET pair 1 _boltmender_output)
+  set(_boltmender_output "${PROJECT_BINARY_DIR}/packaging/${_boltmender_output}")
+  add_custom_command(OUTPUT "${_boltmender_output}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+    COMMAND ${BOLTMENDER_GZIP} -9n --stdout "${_boltmender_input}" > "${_boltmender_output}"
+    DEPENDS "${_boltmender_input}" VERBATIM)
+  list(APPEND _boltmender_compressed "${_boltmender_output}")
+endforeach()
+add_custom_target(boltmender_compressed_docs ALL DEPENDS ${_boltmender_compressed})
+install(FILES cmake/debian/copyright "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/boltmender)
+install(FILES "${PROJECT_BINARY_DIR}/packaging/Boltmender.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME boltmender)
 
 # The Qt targets that app/ found are visible only there.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)

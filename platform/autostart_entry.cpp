@@ -136,9 +136,15 @@ std::string DesktopExecArgument(const std::string& argument) {
 }
 
 std::string AutostartEntryText(const std::string& executablePath) {
+    // TryExec lets a session skip the entry once the program has gone, instead
+    // of failing to start it at every logon. Icon is the theme name the package installs.
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Boltmender Utility\n"
+           "Icon=boltmender\n"
+           "TryExec=" +
+           EscapedStringValue(executablePath) +
+           "\n"
            "Exec=" +
            DesktopExecArgument(executablePath) +
            " -auto\n"

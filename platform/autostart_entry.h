@@ -19,7 +19,8 @@ std::filesystem::path AutostartEntryPath(const std::string& name);
 // program unchanged, in the form it takes in the file (string escapes applied).
 std::string DesktopExecArgument(const std::string& argument);
 
-// The whole entry, which starts executablePath with the one argument "-auto".
+// The whole entry, which starts executablePath with the one argument "-auto",
+// names the program's theme icon, and is skipped while executablePath is missing.
 std::string AutostartEntryText(const std::string& executablePath);
 
 // Creates or replaces the entry in one step, creating the folders it needs.

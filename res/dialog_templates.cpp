@@ -1,5 +1,6 @@
 #include "dialog_template.h"
 
+#include "res/product_version.h"
 #include "resource.h"
 
 namespace {
@@ -9,8 +10,8 @@ using namespace control_style;
 constexpr ControlTemplate kAboutControls[] = {
     {IDC_STATIC, ControlKind::Icon, "", 11, 17, 20, 20, 0, IDI_MAIN},
     {IDC_STATIC, ControlKind::Static, "Boltmender Utility", 40, 10, 119, 8, kNoPrefix},
-    {IDC_STATIC, ControlKind::Static, "Copyright (C) 2026 Fenwyk. All rights reserved.", 40, 25,
-     158, 8, 0},
+    {IDC_STATIC, ControlKind::Static,
+     "Version " BOLTMENDER_PRODUCT_VERSION ", (C) 2026 Fenwyk, MIT License", 40, 25, 158, 8, 0},
     {IDOK, ControlKind::DefaultPushButton, "OK", 202, 7, 50, 16, kTabStop},
 };
 

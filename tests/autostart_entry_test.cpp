@@ -97,6 +97,8 @@ TEST_F(AutostartFolderTest, WriteCreatesPrivateFoldersAndReplacesTheWholeEntry) 
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=Boltmender Utility\n"
+        "Icon=boltmender\n"
+        "TryExec=/usr/bin/boltmender\n"
         "Exec=/usr/bin/boltmender -auto\n"
         "X-GNOME-Autostart-enabled=true\n";
 

@@ -8,6 +8,7 @@ add_executable(autostart_tests
   autostart_entry_test.cpp
   autostart_executable_path_test.cpp
   autostart_launch_test.cpp
+  autostart_generator_test.cpp
   test_support.cpp
 )
 target_link_libraries(autostart_tests PRIVATE boltmender_platform GTest::gtest_main)

@@ -30,3 +30,10 @@ foreach(script IN LISTS BOLTMENDER_E2E_SCRIPTS)
   set_tests_properties(e2e_${script} PROPERTIES
     LABELS e2e FIXTURES_REQUIRED boltmender_built TIMEOUT 300)
 endforeach()
+
+# --help and --version need no X server; the script makes sure none is reachable.
+add_test(NAME e2e_information_options
+  COMMAND ${BOLTMENDER_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/information_options_test.sh
+          $<TARGET_FILE:Boltmender> ${PROJECT_VERSION})
+set_tests_properties(e2e_information_options PROPERTIES
+  LABELS e2e FIXTURES_REQUIRED boltmender_built TIMEOUT 120)

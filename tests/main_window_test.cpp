@@ -14,6 +14,7 @@
 #include "app/boltmender_dlg.h"
 #include "app/dialog_builder.h"
 #include "res/dialog_template.h"
+#include "res/product_version.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -299,6 +300,10 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
     QCOMPARE(menuTexts, QStringList({"Mi&nimize", "&Close", "-", "&About Boltmender..."}));
     QCOMPARE(aboutTitle, QString("About Boltmender Utility"));
     QVERIFY(aboutTexts.contains("Boltmender Utility"));
+    // The version is the project's; the copyright and the licence are those of LICENSE.
+    QVERIFY2(aboutTexts.contains(
+                 QString("Version %1, (C) 2026 Fenwyk, MIT License").arg(kProductVersion)),
+             qPrintable(aboutTexts.join(" | ")));
     QCOMPARE(aboutTexts.size(), 2);
     // A dialog of the main window's, with a close button and nothing else.
     QCOMPARE(aboutFlags & Qt::WindowType_Mask, Qt::Dialog);

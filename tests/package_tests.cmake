@@ -1,10 +1,11 @@
 # The Debian package, built with cpack, read back with dpkg-deb and the
 # unpacked program started on a private X server (tests/package_test.sh).
 find_program(BOLTMENDER_BASH bash REQUIRED)
-foreach(tool dpkg-deb dpkg-shlibdeps desktop-file-validate Xvfb openbox xdotool)
+foreach(tool dpkg-deb dpkg-shlibdeps desktop-file-validate Xvfb openbox xdotool xprop
+             lintian appstreamcli hardening-check man jq)
   find_program(BOLTMENDER_PACKAGE_${tool} ${tool})
   if(NOT BOLTMENDER_PACKAGE_${tool})
-    message(WARNING "The package test needs ${tool} (packages dpkg-dev, desktop-file-utils, xvfb, openbox, xdotool)")
+    message(WARNING "The package test needs ${tool} (scripts/install-deps.sh test installs it)")
   endif()
 endforeach()
 
