@@ -42,27 +42,6 @@ std::string ReadFile(const fs::path& path) {
     return content.str();
 }
 
-int CountOpenFds() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count - 1;  // the iterator's own descriptor
-}
-
-int CountThreads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 std::vector<pid_t> ZombieChildren() {
     std::vector<pid_t> zombies;
     const pid_t self = ::getpid();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/process_usage.h"
+
 namespace test_support {
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -28,10 +30,9 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& content, unsigned mode = 0644);
 std::string ReadFile(const std::filesystem::path& path);
 
-int CountOpenFds();
-int CountThreads();
-// VmRSS of this process, in KiB.
-long ResidentKiB();
+using measure::CountOpenFds;
+using measure::CountThreads;
+using measure::ResidentKiB;
 std::vector<pid_t> ZombieChildren();
 bool IsAlive(pid_t pid);
 // The pids a test program wrote, one per line, in order.
