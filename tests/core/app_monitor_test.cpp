@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "child_process_test.h"
+#include "monitor_test_support.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -24,12 +25,6 @@ const bool kNoCoreFiles = [] {
     return ::setrlimit(RLIMIT_CORE, &none) == 0;
 }();
 
-constexpr MonitorTimings kShort{std::chrono::milliseconds(300), std::chrono::milliseconds(400)};
-
-std::optional<ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
-    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
-}
-
 std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     try {
         monitor.Start(commandLine);
@@ -39,18 +34,12 @@ std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     return {};
 }
 
-class MonitorTest : public ChildProcessTest {
-  protected:
-    // A shell command that records its pid before it runs `body`.
-    std::string Recorded(const std::string& body) const {
-        return "sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body);
-    }
-};
+using MonitorTest = ChildProcessTest;
 
 class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RestartTest, RestartsTheApplicationAtEveryCheckHoweverItEnded) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded(std::string("sleep 0.6; ") + GetParam()));
     for (int restart = 0; restart < 2; ++restart) {
         std::optional<ThreadMessage> message = NextMessage(30s);
@@ -70,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, RestartTest,
 TEST_F(MonitorTest, ARelaunchThatEndsAtOnceStopsMonitoringWithOneFailure) {
     // Lives long enough the first time, then ends at once whenever it is run again.
     const std::string marker = Quoted(m_dir / "ran-once");
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 0.6"));
     std::optional<ThreadMessage> failure = NextMessage(30s);
     ASSERT_TRUE(failure);
@@ -93,7 +82,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
         {"true", LoadResourceString(IDS_ENDED_AT_ONCE)},
         {"sh -c 'exit 3'", LoadResourceString(IDS_ENDED_AT_ONCE)},
     };
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     for (const auto& [commandLine, text] : cases) {
         EXPECT_EQ(ThrownText(monitor, commandLine), text) << commandLine;
     }
@@ -106,7 +95,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
 }
 
 TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
     EXPECT_EQ(ThrownText(monitor, "sleep 31"), LoadResourceString(IDS_ALREADY_MONITORING));
     ASSERT_EQ(Pids().size(), 1u);
@@ -119,7 +108,7 @@ TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
 }
 
 TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
     monitor.Stop(platform::INFINITE);
     ASSERT_EQ(Pids().size(), 1u);
@@ -137,7 +126,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
 }
 
 TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("sleep 0.6"));
     std::optional<ThreadMessage> message = NextMessage(30s);
     ASSERT_TRUE(message);

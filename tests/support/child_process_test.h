@@ -23,6 +23,10 @@ class ChildProcessTest : public testing::Test {
     }
 
     std::vector<pid_t> Pids() const { return test_support::ReadPids(m_pids); }
+    // A shell command that records its pid for TearDown before it runs `body`.
+    std::string Recorded(const std::string& body) const {
+        return test_support::Recorded(m_pids, body);
+    }
 
     test_support::TempDir m_dir;
     std::filesystem::path m_pids = m_dir / "pids";

@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+#include <sys/wait.h>
+
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -110,6 +114,29 @@ std::string Quoted(const fs::path& path) {
     for (const char c : path.string())
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::string Recorded(const fs::path& pids, const std::string& body) {
+    return "sh -c " + Quoted("echo $$ >> " + Quoted(pids) + "; " + body);
+}
+
+CommandResult RunShellCommand(const std::string& commandLine) {
+    struct PipeCloser {
+        void operator()(FILE* pipe) const { ::pclose(pipe); }
+    };
+    CommandResult result;
+    std::unique_ptr<FILE, PipeCloser> pipe(::popen(commandLine.c_str(), "r"));
+    if (!pipe) return result;
+    char buffer[4096];
+    while (const std::size_t got = ::fread(buffer, 1, sizeof buffer, pipe.get()))
+        result.output.append(buffer, got);
+    const int status = ::pclose(pipe.release());
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
+    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
 }
 
 }  // namespace test_support

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "measure/process_usage.h"
+#include "platform/thread_messages.h"
 
 namespace test_support {
 
@@ -46,5 +48,19 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Quotes a path for a command line of the shell's rules.
 std::string Quoted(const std::filesystem::path& path);
+
+// A shell command that appends its pid to `pids` before it runs `body`.
+std::string Recorded(const std::filesystem::path& pids, const std::string& body);
+
+struct CommandResult {
+    int exitCode = -1;  // -1 unless the command exited normally
+    std::string output;
+};
+// Runs a shell command line as a process of its own and collects what it
+// writes to standard output.
+CommandResult RunShellCommand(const std::string& commandLine);
+
+// The next message posted to this thread, or nullopt after the time-out.
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout);
 
 }  // namespace test_support
