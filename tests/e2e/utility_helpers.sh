@@ -110,23 +110,13 @@ copied_text() {
 # Prints the id of the one window managed by the window manager and titled
 # exactly <title>, viewable or minimized [timeout].
 wait_for_managed_window() {
-    local title=$1 timeout=${2:-$X_TIMEOUT}
-    if ! x_wait_until "$timeout" "" one_managed_window "$title"; then
-        echo "wait_for_managed_window: ${#X__FOUND[@]} managed windows titled \"$title\" after ${timeout}s" >&2
-        return 1
-    fi
-    echo "${X__FOUND[0]}"
+    x__wait_for_one "${2:-$X_TIMEOUT}" "managed windows" one_managed_window "$1"
 }
 
 # Sets X__FOUND to the managed windows titled exactly <title>; true when there is one.
 one_managed_window() {
-    local title=$1 id
     local -a ids
-    X__FOUND=()
     read -r -a ids < <(xprop -root _NET_CLIENT_LIST 2>/dev/null |
         sed -n 's/.*window id # //p' | tr -d ',') || true
-    for id in "${ids[@]}"; do
-        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] && X__FOUND+=("$((id))")
-    done
-    ((${#X__FOUND[@]} == 1))
+    x__one_titled "$1" "${ids[@]}"
 }

@@ -132,10 +132,14 @@ x_wait_exit() {
 }
 
 # Prints the id of the one viewable window titled exactly <title> once it exists [timeout].
-x_wait_window() {
-    local title=$1 timeout=${2:-$X_TIMEOUT}
-    if ! x_wait_until "$timeout" "" x__one_viewable_window "$title"; then
-        echo "x_wait_window: ${#X__FOUND[@]} viewable windows titled \"$title\" after ${timeout}s" >&2
+x_wait_window() { x__wait_for_one "${2:-$X_TIMEOUT}" "viewable windows" x__one_viewable_window "$1"; }
+
+# Prints the id that <finder> <title> puts in X__FOUND once it finds exactly one
+# window; after <timeout> seconds says how many <what> it found instead.
+x__wait_for_one() {
+    local timeout=$1 what=$2 finder=$3 title=$4
+    if ! x_wait_until "$timeout" "" "$finder" "$title"; then
+        echo "${FUNCNAME[1]}: ${#X__FOUND[@]} $what titled \"$title\" after ${timeout}s" >&2
         return 1
     fi
     echo "${X__FOUND[0]}"
@@ -143,13 +147,20 @@ x_wait_window() {
 
 # Sets X__FOUND to the viewable windows titled exactly <title>; true when there is one.
 x__one_viewable_window() {
-    local title=$1 pattern candidate
-    X__FOUND=()
-    pattern="^$(x__regex_escape "$title")\$"
+    local pattern
+    pattern="^$(x__regex_escape "$1")\$"
     # xdotool matches case-insensitively, hence the exact comparison after it.
-    for candidate in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-        [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "$title" ]] &&
-            X__FOUND+=("$candidate")
+    # shellcheck disable=SC2046  # one id a word
+    x__one_titled "$1" $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)
+}
+
+# Sets X__FOUND to those of windows <ids...> titled exactly <title>, in decimal; true when there is one.
+x__one_titled() {
+    local title=$1 id
+    shift
+    X__FOUND=()
+    for id in "$@"; do
+        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] && X__FOUND+=("$((id))")
     done
     ((${#X__FOUND[@]} == 1))
 }
