@@ -58,9 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, RestartTest,
 
 TEST_F(MonitorTest, ARelaunchThatEndsAtOnceStopsMonitoringWithOneFailure) {
     // Lives long enough the first time, then ends at once whenever it is run again.
-    const std::string marker = Quoted(m_dir / "ran-once");
     CAppMonitor monitor(kShortTimings);
-    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 0.6"));
+    monitor.Start(OnceThen("sleep 0.6", "exit 0"));
     std::optional<ThreadMessage> failure = NextMessage(30s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->wParam, 0u);
@@ -182,9 +181,8 @@ TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
 }
 
 TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
-    const std::string marker = Quoted(m_dir / "ran-once");
     CAppMonitor monitor;
-    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 6"));
+    monitor.Start(OnceThen("sleep 6", "exit 0"));
     std::optional<ThreadMessage> failure = NextMessage(60s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->wParam, 0u);
@@ -193,12 +191,10 @@ TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
 }
 
 TEST_F(MonitorTest, TeardownDuringALongRelaunchLetsTheThreadFinishAlone) {
-    const std::string marker = Quoted(m_dir / "ran-once");
     {
         // The relaunch waits six seconds, longer than the teardown's five.
         CAppMonitor monitor({std::chrono::milliseconds(6000), std::chrono::milliseconds(100)});
-        monitor.Start(
-            Recorded("[ -e " + marker + " ] && exec sleep 30; touch " + marker + "; sleep 6.2"));
+        monitor.Start(OnceThen("sleep 6.2", "exec sleep 30"));
         ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     }
     // The monitor is gone while its thread is still in the relaunch; the thread

@@ -120,6 +120,12 @@ std::string Recorded(const fs::path& pids, const std::string& body) {
     return "sh -c " + Quoted("echo $$ >> " + Quoted(pids) + "; " + body);
 }
 
+std::string RecordedOnceThen(const fs::path& pids, const fs::path& marker, const std::string& first,
+                             const std::string& later) {
+    return Recorded(pids, "[ -e " + Quoted(marker) + " ] && " + later + "; touch " +
+                              Quoted(marker) + "; " + first);
+}
+
 CommandResult RunShellCommand(const std::string& commandLine) {
     struct PipeCloser {
         void operator()(FILE* pipe) const { ::pclose(pipe); }

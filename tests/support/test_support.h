@@ -51,6 +51,10 @@ std::string Quoted(const std::filesystem::path& path);
 
 // A shell command that appends its pid to `pids` before it runs `body`.
 std::string Recorded(const std::filesystem::path& pids, const std::string& body);
+// As Recorded; runs `first` the first time, when `marker` does not exist yet,
+// and `later` every time after.
+std::string RecordedOnceThen(const std::filesystem::path& pids, const std::filesystem::path& marker,
+                             const std::string& first, const std::string& later);
 
 struct CommandResult {
     int exitCode = -1;  // -1 unless the command exited normally

@@ -137,9 +137,7 @@ QString RecordedPrograms::Recorded(const std::string& body) const {
 }
 
 QString RecordedPrograms::OnceThen(const std::string& first, const std::string& later) const {
-    using test_support::Quoted;
-    return Recorded("[ -e " + Quoted(m_marker) + " ] && " + later + "; touch " + Quoted(m_marker) +
-                    "; " + first);
+    return QString::fromStdString(test_support::RecordedOnceThen(m_pids, m_marker, first, later));
 }
 
 std::vector<pid_t> RecordedPrograms::Pids() const { return test_support::ReadPids(m_pids); }
