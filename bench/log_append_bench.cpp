@@ -24,7 +24,7 @@
 
 #include "app/boltmender_dlg.h"
 #include "app/message_box.h"
-#include "tests/test_support.h"
+#include "measure/process_usage.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class ScratchFolder {
     fs::path m_path;
 };
 
-long long ResidentBytes() { return test_support::ResidentKiB() * 1024LL; }
+long long ResidentBytes() { return measure::ResidentKiB() * 1024LL; }
 
 double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());

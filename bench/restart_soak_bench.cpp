@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
 #include "platform/unique_fd.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -107,9 +107,9 @@ struct Usage {
 
 Usage Measure() {
     Usage usage;
-    usage.descriptors = test_support::CountOpenFds();
-    usage.threads = test_support::CountThreads();
-    usage.residentKiB = test_support::ResidentKiB();
+    usage.descriptors = measure::CountOpenFds();
+    usage.threads = measure::CountThreads();
+    usage.residentKiB = measure::ResidentKiB();
     const std::vector<Child> children = ListChildren();
     usage.zombies = static_cast<std::size_t>(std::count_if(
         children.begin(), children.end(), [](const Child& child) { return child.state == 'Z'; }));

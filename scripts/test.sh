@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite through ctest:
-# the full build, then the core again under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# the full build, then the core and widget tests again under AddressSanitizer
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer. The end-to-end and
+# package tests need the real program on an X server and gain nothing from an
+# instrumented build, so the sanitizer runs leave them out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -17,9 +19,9 @@ ctest --test-dir build -j "$test_jobs" --output-on-failure
 
 for sanitizer in address,undefined thread; do
   dir="build-${sanitizer%%,*}"
-  cmake -S . -B "$dir" -DBOLTMENDER_WERROR=ON -DBOLTMENDER_WITH_APP=OFF -DBOLTMENDER_WITH_BENCH=OFF \
+  cmake -S . -B "$dir" -DBOLTMENDER_WERROR=ON -DBOLTMENDER_WITH_APP=ON -DBOLTMENDER_WITH_BENCH=OFF \
     -DBOLTMENDER_SANITIZE="$sanitizer"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure -LE "^(e2e|package)$"
 done
 echo "All tests passed."

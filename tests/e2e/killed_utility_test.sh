@@ -55,11 +55,8 @@ x_running "$pid" || fail "the new utility ended"
 x_step "it starts monitoring the same program again and appends to the same file"
 x_click "$main" "${at_start[@]}" || fail "could not click Start"
 wait_for_run "$watched" 2 30 || fail "the program was not started a second time"
-deadline=$((SECONDS + 30))
-until [[ "$(log_entries | grep -cxF 'The application was started successfully.')" == 2 ]]; do
-    ((SECONDS < deadline)) || fail "no second started entry: $(shown_log)"
-    sleep "$X_POLL"
-done
+wait_for_entry_count 'The application was started successfully.' 2 30 ||
+    fail "no second started entry: $(shown_log)"
 cmp -s -n "$before_size" "$X_SESSION_DIR/log-before" "$(log_file)" ||
     fail "the earlier bytes of the log changed: $(shown_log)"
 bytes_match "$(log_file)" "$started_entries" "$before_size" ||

@@ -35,16 +35,14 @@ recorded_pids() { cat "$1.pids" 2>/dev/null || true; }
 # Waits until recorded program <file> has run <count> times and its latest run is alive [timeout].
 wait_for_run() {
     local file=$1 count=$2 timeout=${3:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout)) latest
-    while :; do
-        latest=$(recorded_pids "$file" | sed -n "${count}p")
-        [[ -n "$latest" ]] && kill -0 "$latest" 2>/dev/null && return 0
-        if ((SECONDS >= deadline)); then
-            echo "wait_for_run: run $count of $file not alive after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "wait_for_run: run $count of $file not alive" run_alive "$file" "$count"
+}
+
+# True when run <count> of recorded program <file> is alive.
+run_alive() {
+    local latest
+    latest=$(recorded_pids "$1" | sed -n "${2}p")
+    [[ -n "$latest" ]] && kill -0 "$latest" 2>/dev/null
 }
 
 # Ends every run of recorded program <file> that is still alive.
@@ -74,54 +72,51 @@ log_entries() {
 # Waits until the log holds a line equal to <entry> [timeout].
 wait_for_entry() {
     local entry=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    until log_entries | grep -qxF -- "$entry"; do
-        if ((SECONDS >= deadline)); then
-            echo "wait_for_entry: \"$entry\" not in the log after ${timeout}s; the log holds:" >&2
-            log_entries | sed 's/^/    /' >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "" log_holds "$entry" && return 0
+    echo "wait_for_entry: \"$entry\" not in the log after ${timeout}s; the log holds:" >&2
+    log_entries | sed 's/^/    /' >&2
+    return 1
 }
+
+# True when the log holds a line equal to <entry>.
+log_holds() { log_entries | grep -qxF -- "$1"; }
+
+# Waits until the log holds <count> lines equal to <entry> [timeout].
+wait_for_entry_count() {
+    local entry=$1 count=$2 timeout=${3:-$X_TIMEOUT}
+    x_wait_until "$timeout" "wait_for_entry_count: not $count times \"$entry\" in the log" \
+        log_holds_times "$entry" "$count"
+}
+
+log_holds_times() { [[ "$(log_entries | grep -cxF -- "$1")" == "$2" ]]; }
 
 # Prints the text of message box <id>: Qt's boxes copy their text with Ctrl+C.
 box_text() {
-    local id=$1 text="" deadline=$((SECONDS + 10))
+    local id=$1
     x_activate "$id" || return 1
-    while [[ -z "$text" ]]; do
-        x_press_keys ctrl+c || return 1
-        text=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || text=""
-        if [[ -z "$text" ]] && ((SECONDS >= deadline)); then
-            echo "box_text: window $id put no text on the clipboard" >&2
-            return 1
-        fi
-        [[ -n "$text" ]] || sleep 0.2
-    done
-    printf '%s\n' "$text"
+    X__COPIED=""
+    X_POLL=0.2 x_wait_until 10 "box_text: window $id put no text on the clipboard" copied_text ||
+        return 1
+    printf '%s\n' "$X__COPIED"
+}
+
+# Presses Ctrl+C and reads the clipboard into X__COPIED; true when it holds text.
+copied_text() {
+    x_press_keys ctrl+c || return 1
+    X__COPIED=$(timeout 5 xclip -o -selection clipboard 2>/dev/null) || X__COPIED=""
+    [[ -n "$X__COPIED" ]]
 }
 
 # Prints the id of the one window managed by the window manager and titled
 # exactly <title>, viewable or minimized [timeout].
 wait_for_managed_window() {
-    local title=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout)) id
-    local -a ids found
-    while :; do
-        found=()
-        read -r -a ids < <(xprop -root _NET_CLIENT_LIST 2>/dev/null |
-            sed -n 's/.*window id # //p' | tr -d ',') || true
-        for id in "${ids[@]}"; do
-            [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] && found+=("$((id))")
-        done
-        if ((${#found[@]} == 1)); then
-            echo "${found[0]}"
-            return 0
-        fi
-        if ((SECONDS >= deadline)); then
-            echo "wait_for_managed_window: ${#found[@]} managed windows titled \"$title\" after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x__wait_for_one "${2:-$X_TIMEOUT}" "managed windows" one_managed_window "$1"
+}
+
+# Sets X__FOUND to the managed windows titled exactly <title>; true when there is one.
+one_managed_window() {
+    local -a ids
+    read -r -a ids < <(xprop -root _NET_CLIENT_LIST 2>/dev/null |
+        sed -n 's/.*window id # //p' | tr -d ',') || true
+    x__one_titled "$1" "${ids[@]}"
 }

@@ -37,6 +37,22 @@ X_EXIT_STATUS=""
 # Prints a line saying what the test checks next.
 x_step() { echo "check: $*"; }
 
+# Runs <command...> in this shell every X_POLL seconds until it succeeds; after
+# <timeout> seconds says "<description> after <timeout>s" on stderr (nothing for
+# an empty description) and returns 1. `X_POLL=<s> x_wait_until ...` pauses <s>.
+x_wait_until() {
+    local timeout=$1 description=$2
+    shift 2
+    local deadline=$((SECONDS + timeout))
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            [[ -n "$description" ]] && echo "$description after ${timeout}s" >&2
+            return 1
+        fi
+        sleep "$X_POLL"
+    done
+}
+
 # Prints the message, what is on the screen and the programs' stderr, then ends the test with status 1.
 fail() {
     set +e
@@ -105,14 +121,7 @@ x_running() { x__alive "$1"; }
 # shellcheck disable=SC2034  # X_EXIT_STATUS is for the test scripts
 x_wait_exit() {
     local pid=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    while x__alive "$pid"; do
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_exit: process $pid still runs after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "x_wait_exit: process $pid still runs" x__ended "$pid" || return 1
     X_EXIT_STATUS=0
     wait "$pid" 2>/dev/null || X_EXIT_STATUS=$?
     local i
@@ -123,63 +132,69 @@ x_wait_exit() {
 }
 
 # Prints the id of the one viewable window titled exactly <title> once it exists [timeout].
-x_wait_window() {
-    local title=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout)) pattern candidate
-    local -a found
-    pattern="^$(x__regex_escape "$title")\$"
-    while :; do
-        found=()
-        # xdotool matches case-insensitively, hence the exact comparison after it.
-        for candidate in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
-            [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "$title" ]] &&
-                found+=("$candidate")
-        done
-        if ((${#found[@]} == 1)); then
-            echo "${found[0]}"
-            return 0
-        fi
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_window: ${#found[@]} viewable windows titled \"$title\" after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
+x_wait_window() { x__wait_for_one "${2:-$X_TIMEOUT}" "viewable windows" x__one_viewable_window "$1"; }
+
+# Prints the id that <finder> <title> puts in X__FOUND once it finds exactly one
+# window; after <timeout> seconds says how many <what> it found instead.
+x__wait_for_one() {
+    local timeout=$1 what=$2 finder=$3 title=$4
+    if ! x_wait_until "$timeout" "" "$finder" "$title"; then
+        echo "${FUNCNAME[1]}: ${#X__FOUND[@]} $what titled \"$title\" after ${timeout}s" >&2
+        return 1
+    fi
+    echo "${X__FOUND[0]}"
+}
+
+# Sets X__FOUND to the viewable windows titled exactly <title>; true when there is one.
+x__one_viewable_window() {
+    local pattern
+    pattern="^$(x__regex_escape "$1")\$"
+    # xdotool matches case-insensitively, hence the exact comparison after it.
+    # shellcheck disable=SC2046  # one id a word
+    x__one_titled "$1" $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)
+}
+
+# Sets X__FOUND to those of windows <ids...> titled exactly <title>, in decimal; true when there is one.
+x__one_titled() {
+    local title=$1 id
+    shift
+    X__FOUND=()
+    for id in "$@"; do
+        [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] && X__FOUND+=("$((id))")
     done
+    ((${#X__FOUND[@]} == 1))
 }
 
 # Prints the id of a viewable override-redirect window (a popup menu) of process <pid> [timeout].
 x_wait_popup() {
     local pid=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout)) candidate
-    while :; do
-        # Popups are not managed, so they stay direct children of the root window.
-        for candidate in $(xdotool search --onlyvisible --maxdepth 1 --class '' 2>/dev/null); do
-            if xwininfo -id "$candidate" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
-                [[ "$(x__cardinal "$candidate" _NET_WM_PID)" == "$pid" ]]; then
-                echo "$candidate"
-                return 0
-            fi
-        done
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_popup: no popup window of process $pid after ${timeout}s" >&2
-            return 1
+    x_wait_until "$timeout" "x_wait_popup: no popup window of process $pid" x__popup_of "$pid" ||
+        return 1
+    echo "${X__FOUND[0]}"
+}
+
+# Sets X__FOUND to a viewable popup window of process <pid>; true when there is one.
+x__popup_of() {
+    local pid=$1 candidate
+    X__FOUND=()
+    # Popups are not managed, so they stay direct children of the root window.
+    for candidate in $(xdotool search --onlyvisible --maxdepth 1 --class '' 2>/dev/null); do
+        if xwininfo -id "$candidate" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            [[ "$(x__cardinal "$candidate" _NET_WM_PID)" == "$pid" ]]; then
+            X__FOUND=("$candidate")
+            return 0
         fi
-        sleep "$X_POLL"
     done
+    return 1
 }
 
 # Waits until window <id> is destroyed or no longer viewable [timeout].
 x_wait_window_gone() {
     local id=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    while xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; do
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_window_gone: window $id still viewable after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "x_wait_window_gone: window $id still viewable" x__not_viewable "$id"
 }
+
+x__not_viewable() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 # Prints window <id>'s WM_STATE: Normal, Iconic or Withdrawn (also when the property is missing).
 x_wm_state() {
@@ -191,15 +206,12 @@ x_wm_state() {
 # Waits until window <id>'s WM_STATE is <state> [timeout].
 x_wait_wm_state() {
     local id=$1 wanted=$2 timeout=${3:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    while [[ "$(x_wm_state "$id")" != "$wanted" ]]; do
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_wm_state: window $id is $(x_wm_state "$id"), not $wanted, after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "" x__wm_state_is "$id" "$wanted" && return 0
+    echo "x_wait_wm_state: window $id is $(x_wm_state "$id"), not $wanted, after ${timeout}s" >&2
+    return 1
 }
+
+x__wm_state_is() { [[ "$(x_wm_state "$1")" == "$2" ]]; }
 
 # Prints one line per image in window <id>'s _NET_WM_ICON: "WIDTHxHEIGHT VISIBLE_PIXELS" (pixels with alpha > 0).
 x_icon_sizes() {
@@ -266,26 +278,28 @@ x_toplevel() {
 x_screenshot() {
     local id=$1 file=$2 frame=()
     [[ "${3:-}" == --frame ]] && frame=(-frame)
-    local deadline=$((SECONDS + X_TIMEOUT)) shot="$X_SESSION_DIR/shot.png" previous="" current
+    X__SHOT="$X_SESSION_DIR/shot.png" X__PREVIOUS_SHOT=""
     # A window is viewable before the program has painted it: take pictures until
     # two in a row agree and show more than one colour.
-    while :; do
-        if import -silent "${frame[@]}" -window "$id" "png:$shot" 2>/dev/null; then
-            current=$(x__pixel_hash "$shot")
-            if [[ -n "$current" && "$current" == "$previous" ]] &&
-                (($(identify -format '%k' "$shot" 2>/dev/null || echo 0) > 1)); then
-                mkdir -p "$(dirname "$file")"
-                mv "$shot" "$file"
-                return 0
-            fi
-            previous=$current
-        fi
-        if ((SECONDS >= deadline)); then
-            echo "x_screenshot: window $id did not settle into a picture" >&2
-            return 1
-        fi
-        sleep 0.2
-    done
+    X_POLL=0.2 x_wait_until "$X_TIMEOUT" "x_screenshot: window $id did not settle into a picture" \
+        x__settled_shot "$id" "${frame[@]}" || return 1
+    mkdir -p "$(dirname "$file")"
+    mv "$X__SHOT" "$file"
+}
+
+# Takes a picture of window <id> [-frame] into X__SHOT; true when it agrees with
+# the one before (X__PREVIOUS_SHOT) and shows more than one colour.
+x__settled_shot() {
+    local id=$1 current
+    shift
+    import -silent "$@" -window "$id" "png:$X__SHOT" 2>/dev/null || return 1
+    current=$(x__pixel_hash "$X__SHOT")
+    if [[ -n "$current" && "$current" == "$X__PREVIOUS_SHOT" ]] &&
+        (($(identify -format '%k' "$X__SHOT" 2>/dev/null || echo 0) > 1)); then
+        return 0
+    fi
+    X__PREVIOUS_SHOT=$current
+    return 1
 }
 
 # Clicks mouse [button] (default 1) at fractions <fx> <fy> (like 0.5 or 220/282) of window <id>'s width and height.
@@ -320,18 +334,18 @@ x_click() {
 # Makes window <id> the active window with the keyboard focus [timeout].
 x_activate() {
     local id=$1 timeout=${2:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    while [[ "$(xdotool getactivewindow 2>/dev/null)" != "$id" ||
-        "$(xdotool getwindowfocus 2>/dev/null)" != "$id" ]]; do
-        if ((SECONDS >= deadline)); then
-            echo "x_activate: window $id did not become active within ${timeout}s" >&2
-            return 1
-        fi
-        # Asks the window manager again: an earlier request may have come while
-        # the window was still being mapped.
-        xdotool windowactivate "$id" 2>/dev/null || true
-        sleep 0.1
-    done
+    X_POLL=0.1 x_wait_until "$timeout" "x_activate: window $id did not become active" \
+        x__activated "$id"
+}
+
+# True when window <id> is active and has the focus; otherwise asks the window
+# manager again, since an earlier request may have come while the window was
+# still being mapped.
+x__activated() {
+    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" &&
+        "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]] && return 0
+    xdotool windowactivate "$1" 2>/dev/null || true
+    return 1
 }
 
 # Presses keys (xdotool names like Escape, ctrl+a) through XTEST, into whichever window has the input now.
@@ -352,14 +366,8 @@ x_type() {
 # Waits until <file> exists and contains <text> [timeout].
 x_wait_file_contains() {
     local file=$1 text=$2 timeout=${3:-$X_TIMEOUT}
-    local deadline=$((SECONDS + timeout))
-    until grep -qF -- "$text" "$file" 2>/dev/null; do
-        if ((SECONDS >= deadline)); then
-            echo "x_wait_file_contains: \"$text\" not in $file after ${timeout}s" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until "$timeout" "x_wait_file_contains: \"$text\" not in $file" \
+        grep -qF -- "$text" "$file" 2>/dev/null
 }
 
 # Prints one line per managed or popup window: id, WM_STATE, window type, geometry and title.
@@ -404,58 +412,52 @@ x__start_xvfb() {
     export DISPLAY=":$display"
     export XAUTHORITY="$X_SESSION_DIR/Xauthority"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" || return 1
-    local deadline=$((SECONDS + X_TIMEOUT))
-    until xprop -root -len 0 >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep "$X_POLL"
-    done
+    x_wait_until "$X_TIMEOUT" "" x__display_answers
 }
+
+x__display_answers() { xprop -root -len 0 >/dev/null 2>&1; }
 
 x__start_wm() {
     openbox --sm-disable >"$X_LOG_DIR/openbox.log" 2>&1 </dev/null &
     X_SESSION_WM_PID=$!
-    local deadline=$((SECONDS + X_TIMEOUT)) check
-    # The window manager is up when the root names a check window that names
-    # itself, which a stale property of an earlier manager would not.
-    while :; do
-        check=$(x__window_property -root _NET_SUPPORTING_WM_CHECK)
-        if [[ -n "$check" && "$(x__window_property "-id $check" _NET_SUPPORTING_WM_CHECK)" == "$check" ]]; then
-            break
-        fi
-        if ((SECONDS >= deadline)) || ! x__alive "$X_SESSION_WM_PID"; then
-            cat "$X_LOG_DIR/openbox.log" >&2
-            return 1
-        fi
-        sleep "$X_POLL"
-    done
+    local deadline=$((SECONDS + X_TIMEOUT))
     # openbox names its check window early in its start-up and may then drop a
     # window's request to be mapped; a probe window that it actually manages
-    # shows that it has got past that.
-    while ! x__probe_wm; do
-        if ((SECONDS >= deadline)); then
-            cat "$X_LOG_DIR/openbox.log" >&2
-            return 1
-        fi
-    done
+    # shows that it has got past that. A probe takes its own time, hence no pause.
+    if ! x_wait_until "$X_TIMEOUT" "" x__wm_checked_or_gone || ! x__wm_checked ||
+        ! X_POLL=0 x_wait_until $((deadline - SECONDS)) "" x__probe_wm; then
+        cat "$X_LOG_DIR/openbox.log" >&2
+        return 1
+    fi
 }
+
+# The window manager is up when the root names a check window that names
+# itself, which a stale property of an earlier manager would not.
+x__wm_checked() {
+    local check
+    check=$(x__window_property -root _NET_SUPPORTING_WM_CHECK)
+    [[ -n "$check" && "$(x__window_property "-id $check" _NET_SUPPORTING_WM_CHECK)" == "$check" ]]
+}
+
+x__wm_checked_or_gone() { x__wm_checked || ! x__alive "$X_SESSION_WM_PID"; }
 
 # Maps a small window and waits a few seconds for the window manager to manage it.
 x__probe_wm() {
-    local probe managed=1 id="" deadline=$((SECONDS + 5))
+    local probe managed=0
+    X__PROBE_ID=""
     xev -geometry 8x8+0+0 >/dev/null 2>&1 </dev/null &
     probe=$!
-    while ((SECONDS < deadline)); do
-        [[ -z "$id" ]] && id=$(xdotool search --name '^Event Tester$' 2>/dev/null | head -n 1)
-        if [[ -n "$id" && "$(x_wm_state "$id")" == Normal ]]; then
-            managed=0
-            break
-        fi
-        sleep "$X_POLL"
-    done
+    x_wait_until 5 "" x__probe_managed || managed=1
     x__terminate "$probe"
     # The next window must not meet a probe that is still on its way out.
-    [[ -n "$id" ]] && x_wait_window_gone "$id" 10 2>/dev/null
+    [[ -n "$X__PROBE_ID" ]] && x_wait_window_gone "$X__PROBE_ID" 10 2>/dev/null
     return "$managed"
+}
+
+x__probe_managed() {
+    [[ -z "$X__PROBE_ID" ]] &&
+        X__PROBE_ID=$(xdotool search --name '^Event Tester$' 2>/dev/null | head -n 1)
+    [[ -n "$X__PROBE_ID" && "$(x_wm_state "$X__PROBE_ID")" == Normal ]]
 }
 
 # Prints a WINDOW property as a decimal id; $1 is "-root" or "-id N".
@@ -533,6 +535,17 @@ x__alive() {
     [[ "${stat%% *}" != Z ]]
 }
 
+# True when none of the given processes of this session runs.
+x__all_ended() {
+    local pid
+    for pid in "$@"; do
+        x__alive "$pid" && return 1
+    done
+    return 0
+}
+
+x__ended() { ! x__alive "$1"; }
+
 # Prints the ids of the processes that carry this session's mark.
 x__session_pids() {
     local dir
@@ -544,18 +557,11 @@ x__session_pids() {
 
 # Ends the given processes of this session: TERM, up to 10 s to go, then KILL.
 x__terminate() {
-    local pid deadline=$((SECONDS + 10)) left
+    local pid
     for pid in "$@"; do
         x__alive "$pid" && kill -TERM "$pid" 2>/dev/null
     done
-    while :; do
-        left=0
-        for pid in "$@"; do
-            x__alive "$pid" && left=1
-        done
-        ((left && SECONDS < deadline)) || break
-        sleep "$X_POLL"
-    done
+    x_wait_until 10 "" x__all_ended "$@" || true
     for pid in "$@"; do
         x__alive "$pid" && kill -KILL "$pid" 2>/dev/null
         # Collects the exit of the shell's own children; others are not waited for.

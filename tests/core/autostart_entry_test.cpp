@@ -10,18 +10,18 @@
 #include <map>
 #include <sstream>
 
-#include "autostart_scoped_environment.h"
+#include "scoped_environment.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using autostart_test::ScopedEnvironment;
 using platform::AutostartEntryPath;
 using platform::AutostartEntryText;
 using platform::DeleteAutostartEntry;
 using platform::UserConfigHome;
 using platform::WriteAutostartEntry;
+using test_support::ScopedEnvironment;
 using namespace test_support;
 
 constexpr char kName[] = "boltmender";

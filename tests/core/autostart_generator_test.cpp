@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "autostart_scoped_environment.h"
+#include "scoped_environment.h"
 #include "platform/autostart_entry.h"
 #include "test_support.h"
 
@@ -275,7 +275,7 @@ class AutostartGeneratorTest : public testing::TestWithParam<ProgramPath> {
 
     TempDir m_temp;
     const fs::path m_configHome = m_temp / "config";
-    autostart_test::ScopedEnvironment m_configured{"XDG_CONFIG_HOME", m_configHome.string()};
+    test_support::ScopedEnvironment m_configured{"XDG_CONFIG_HOME", m_configHome.string()};
 };
 
 TEST(AutostartExecStartParser, ReadsSystemdWords) {

@@ -22,6 +22,14 @@ std::string EntryText(int index) {
 
 long long ResidentBytes() { return test_support::ResidentKiB() * 1024LL; }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator holds freed blocks back and shadows every byte, so
+// resident memory says nothing about the box's own cost there.
+constexpr bool kResidentMemoryIsTheBoxs = false;
+#else
+constexpr bool kResidentMemoryIsTheBoxs = true;
+#endif
+
 // Whether `text` starts with a timestamp, "dd/mm/yy hh.mm.ss".
 template <class Text>
 bool StartsWithTimestamp(const Text& text) {
@@ -93,7 +101,8 @@ void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
     const double perEntry = double(growth) / (kEntries - 100);
     qInfo("resident memory grew by %lld bytes, %.0f per entry; the text is %lld bytes", growth,
           perEntry, static_cast<long long>(textBytes));
-    QVERIFY2(perEntry < 4000, qPrintable(QString("%1 bytes per entry").arg(perEntry)));
+    if (kResidentMemoryIsTheBoxs)
+        QVERIFY2(perEntry < 4000, qPrintable(QString("%1 bytes per entry").arg(perEntry)));
 }
 
 QTEST_MAIN(LargeLogTest)

@@ -11,19 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Runs the window's start-up, then `body`, then ends the window.
-void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
-    CBoltmenderDlg dialog({}, kShortTimings);
-    RunModal(dialog, [&] {
-        body(dialog);
-        dialog.reject();
-    });
-}
-
-}  // namespace
-
 class SettingsTest : public QObject {
     Q_OBJECT
 

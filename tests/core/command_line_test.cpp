@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "res/messages.h"
+#include "scoped_environment.h"
 
 namespace {
 
@@ -13,11 +14,9 @@ using Words = std::vector<std::string>;
 
 class CommandLineTest : public testing::Test {
   protected:
-    void SetUp() override {
-        ::setenv("HOME", "/home/tester", 1);
-        ::setenv("BOLTMENDER_TEST_VAR", "value with blanks", 1);
-        ::unsetenv("BOLTMENDER_UNSET_VAR");
-    }
+    test_support::ScopedEnvironment m_home{"HOME", "/home/tester"};
+    test_support::ScopedEnvironment m_set{"BOLTMENDER_TEST_VAR", "value with blanks"};
+    test_support::ScopedEnvironment m_unset{"BOLTMENDER_UNSET_VAR", std::nullopt};
 };
 
 TEST_F(CommandLineTest, SplitsByShellRules) {

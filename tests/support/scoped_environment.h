@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace autostart_test {
+namespace test_support {
 
 class ScopedEnvironment {
   public:
@@ -31,4 +31,4 @@ class ScopedEnvironment {
     std::optional<std::string> m_old;
 };
 
-}  // namespace autostart_test
+}  // namespace test_support

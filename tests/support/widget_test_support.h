@@ -11,6 +11,7 @@
 
 #include "app/message_box.h"
 #include "monitor/app_monitor.h"
+#include "monitor_test_support.h"
 #include "test_support.h"
 
 #include "app/boltmender_dlg.h"
@@ -50,15 +51,15 @@ class WidgetTestEnvironment {
 // and must end the dialog. Returns DoModal's result.
 int RunModal(CBoltmenderDlg& dialog, std::function<void()> body);
 
+// Runs a window with kShortTimings through its start-up and `body`; the window
+// is rejected unless `body` ended it.
+void WithWindow(const std::function<void(CBoltmenderDlg&)>& body);
+
 // Runs `action` as soon as the event loop runs again, also inside a nested loop.
 void Later(std::function<void()> action);
 
 // The top-level window with that title, once visible, or null after the time-out.
 QWidget* WaitForWindow(const QString& title, int timeoutMs = 10000);
-
-// Timings short enough for tests that start real programs through the window.
-inline constexpr MonitorTimings kShortTimings{std::chrono::milliseconds(300),
-                                              std::chrono::milliseconds(400)};
 
 // The log box's text, with its line breaks as "\n".
 QString EventLogText(const CBoltmenderDlg& dialog);
@@ -91,7 +92,8 @@ class RecordedPrograms {
     RecordedPrograms(const RecordedPrograms&) = delete;
     RecordedPrograms& operator=(const RecordedPrograms&) = delete;
 
-    QString Running(const std::string& body) const;
+    // A command line that records its pid before it runs `body`.
+    QString Recorded(const std::string& body) const;
     // Lives for `first` the first time it runs; later runs do `later`.
     QString OnceThen(const std::string& first, const std::string& later) const;
     std::vector<pid_t> Pids() const;

@@ -15,8 +15,8 @@ config=${5:-}
 output=${6:+$(realpath -m "$6")}
 # A failure before the private X server is up must not look at the user's own screen.
 unset DISPLAY XAUTHORITY
-# shellcheck source-path=SCRIPTDIR source=e2e/x_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/e2e/x_session.sh"
+# shellcheck source-path=SCRIPTDIR source=../e2e/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x_session.sh"
 
 readonly main_title="Boltmender Utility"
 readonly -a icons=(

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "measure/process_usage.h"
+#include "platform/thread_messages.h"
 
 namespace test_support {
 
@@ -28,10 +32,9 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& content, unsigned mode = 0644);
 std::string ReadFile(const std::filesystem::path& path);
 
-int CountOpenFds();
-int CountThreads();
-// VmRSS of this process, in KiB.
-long ResidentKiB();
+using measure::CountOpenFds;
+using measure::CountThreads;
+using measure::ResidentKiB;
 std::vector<pid_t> ZombieChildren();
 bool IsAlive(pid_t pid);
 // The pids a test program wrote, one per line, in order.
@@ -45,5 +48,23 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Quotes a path for a command line of the shell's rules.
 std::string Quoted(const std::filesystem::path& path);
+
+// A shell command that appends its pid to `pids` before it runs `body`.
+std::string Recorded(const std::filesystem::path& pids, const std::string& body);
+// As Recorded; runs `first` the first time, when `marker` does not exist yet,
+// and `later` every time after.
+std::string RecordedOnceThen(const std::filesystem::path& pids, const std::filesystem::path& marker,
+                             const std::string& first, const std::string& later);
+
+struct CommandResult {
+    int exitCode = -1;  // -1 unless the command exited normally
+    std::string output;
+};
+// Runs a shell command line as a process of its own and collects what it
+// writes to standard output.
+CommandResult RunShellCommand(const std::string& commandLine);
+
+// The next message posted to this thread, or nullopt after the time-out.
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout);
 
 }  // namespace test_support

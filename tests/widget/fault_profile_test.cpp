@@ -20,24 +20,16 @@ namespace {
 QLineEdit* Field(const CBoltmenderDlg& dialog) {
     return Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
 }
-QCheckBox* Box(const CBoltmenderDlg& dialog) {
+QCheckBox* AutoStartCheck(const CBoltmenderDlg& dialog) {
     return Control<QCheckBox>(dialog, "IDC_AUTO_START");
-}
-
-// Runs a window's start-up and `body`; the window is rejected unless `body` ended it.
-void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
-    CBoltmenderDlg dialog({}, kShortTimings);
-    RunModal(dialog, [&] {
-        body(dialog);
-        if (dialog.isVisible()) dialog.reject();
-    });
 }
 
 // What a new window shows, as "<command line>|<checked>".
 QString Shown() {
     QString shown;
     WithWindow([&](CBoltmenderDlg& dialog) {
-        shown = Field(dialog)->text() + (Box(dialog)->isChecked() ? "|checked" : "|unchecked");
+        shown = Field(dialog)->text() +
+                (AutoStartCheck(dialog)->isChecked() ? "|checked" : "|unchecked");
     });
     return shown;
 }
@@ -126,7 +118,7 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
     // The button saves over the damaged file...
     WithWindow([&](CBoltmenderDlg& dialog) {
         Field(dialog)->setText("sleep 42");
-        Box(dialog)->setChecked(true);
+        AutoStartCheck(dialog)->setChecked(true);
         Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
     });
     QCOMPARE(Shown(), QString("sleep 42|checked"));
@@ -135,7 +127,7 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
     // ...and so does closing the window.
     WithWindow([&](CBoltmenderDlg& dialog) {
         Field(dialog)->setText("sleep 43");
-        Box(dialog)->setChecked(false);
+        AutoStartCheck(dialog)->setChecked(false);
         dialog.close();
         QVERIFY(!dialog.isVisible());
     });
@@ -161,9 +153,9 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
 
     WithWindow([&](CBoltmenderDlg& dialog) {
         QVERIFY(Field(dialog)->text().isEmpty());
-        QVERIFY(!Box(dialog)->isChecked());
+        QVERIFY(!AutoStartCheck(dialog)->isChecked());
         Field(dialog)->setText("sleep 42");
-        Box(dialog)->setChecked(true);
+        AutoStartCheck(dialog)->setChecked(true);
         Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
         QCOMPARE(fs::exists(environment.AutostartEntryPath()), entrySaved);
         dialog.close();
@@ -178,7 +170,7 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
 
     // Unchecked, the entry goes where there was one, and the obstacle stays.
     WithWindow([&](CBoltmenderDlg& dialog) {
-        Box(dialog)->setChecked(false);
+        AutoStartCheck(dialog)->setChecked(false);
         dialog.close();
     });
     QVERIFY(!fs::exists(environment.AutostartEntryPath()));

@@ -23,16 +23,6 @@ using platform::ThreadMessage;
 // without the survival wait ever deciding a case on a loaded machine.
 constexpr MonitorTimings kTimings{std::chrono::milliseconds(200), std::chrono::milliseconds(300)};
 
-std::optional<ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
-    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
-}
-
-int CountThreads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
 // How the application's executable comes to be: a script run through its
 // "#!" line, or a copied binary, which the kernel maps rather than reads.
 struct ProgramKind {

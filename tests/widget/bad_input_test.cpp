@@ -11,11 +11,13 @@
 
 #include "app/boltmender_dlg.h"
 #include "res/resource.h"
+#include "scoped_environment.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::Quoted;
+using test_support::ScopedEnvironment;
 
 namespace {
 
@@ -24,28 +26,6 @@ QString WithoutTimestamps(QString text) {
     static const QRegularExpression timestamp(QString::fromLatin1(kTimestampPattern));
     return text.replace(timestamp, QStringLiteral("<ts>"));
 }
-
-// Sets an environment variable for one scope, and restores what was there.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        if (const char* previous = ::getenv(name)) m_previous = previous;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        if (m_previous) {
-            ::setenv(m_name, m_previous->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
 
 // A program that records each run and its arguments byte for byte, then keeps
 // running, so that a start that should succeed does; and a marker file that

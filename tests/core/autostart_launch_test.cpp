@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "autostart_scoped_environment.h"
 #include "platform/autostart_entry.h"
+#include "scoped_environment.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using autostart_test::ScopedEnvironment;
 using namespace test_support;
 
 constexpr char kRecordVariable[] = "BOLTMENDER_LAUNCH_RECORD";
@@ -49,27 +48,9 @@ bool HasProgram(const std::string& name) {
     return false;
 }
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs a shell command line, collecting standard output and standard error.
-CommandResult RunShellCommand(const std::string& commandLine) {
-    struct PipeCloser {
-        void operator()(FILE* pipe) const { ::pclose(pipe); }
-    };
-    CommandResult result;
-    FILE* pipe = ::popen((commandLine + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::unique_ptr<FILE, PipeCloser> owned(pipe);
-    char buffer[4096];
-    std::size_t length = 0;
-    while ((length = ::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, length);
-    const int status = ::pclose(owned.release());
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+CommandResult RunWithErrors(const std::string& commandLine) {
+    return RunShellCommand(commandLine + " 2>&1");
 }
 
 class AutostartLaunchTest : public testing::Test {
@@ -97,7 +78,7 @@ TEST_F(AutostartLaunchTest, DesktopFileValidateAcceptsTheEntry) {
         SCOPED_TRACE(relativePath);
         PlaceProgram(relativePath);
         const fs::path entry = platform::AutostartEntryPath("boltmender");
-        const CommandResult validated = RunShellCommand("desktop-file-validate " + Quoted(entry));
+        const CommandResult validated = RunWithErrors("desktop-file-validate " + Quoted(entry));
         EXPECT_EQ(validated.exitCode, 0) << validated.output << ReadFile(entry);
     }
 }
@@ -112,7 +93,7 @@ TEST_F(AutostartLaunchTest, GioLaunchStartsTheProgramWithTheOneArgumentAuto) {
         ::setenv(kRecordVariable, record.c_str(), 1);
         const fs::path entry = platform::AutostartEntryPath("boltmender");
 
-        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
+        const CommandResult launched = RunWithErrors("gio launch " + Quoted(entry));
         // gio may warn, for example about a missing D-Bus; only the record counts.
         const bool recorded = WaitUntil([&] { return fs::exists(record); }, 10s);
         EXPECT_TRUE(recorded) << "gio exited " << launched.exitCode << ": " << launched.output

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "child_process_test.h"
+#include "monitor_test_support.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -24,12 +25,6 @@ const bool kNoCoreFiles = [] {
     return ::setrlimit(RLIMIT_CORE, &none) == 0;
 }();
 
-constexpr MonitorTimings kShort{std::chrono::milliseconds(300), std::chrono::milliseconds(400)};
-
-std::optional<ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
-    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
-}
-
 std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     try {
         monitor.Start(commandLine);
@@ -39,18 +34,12 @@ std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     return {};
 }
 
-class MonitorTest : public ChildProcessTest {
-  protected:
-    // A shell command that records its pid before it runs `body`.
-    std::string Recorded(const std::string& body) const {
-        return "sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body);
-    }
-};
+using MonitorTest = ChildProcessTest;
 
 class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RestartTest, RestartsTheApplicationAtEveryCheckHoweverItEnded) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded(std::string("sleep 0.6; ") + GetParam()));
     for (int restart = 0; restart < 2; ++restart) {
         std::optional<ThreadMessage> message = NextMessage(30s);
@@ -69,9 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, RestartTest,
 
 TEST_F(MonitorTest, ARelaunchThatEndsAtOnceStopsMonitoringWithOneFailure) {
     // Lives long enough the first time, then ends at once whenever it is run again.
-    const std::string marker = Quoted(m_dir / "ran-once");
-    CAppMonitor monitor(kShort);
-    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 0.6"));
+    CAppMonitor monitor(kShortTimings);
+    monitor.Start(OnceThen("sleep 0.6", "exit 0"));
     std::optional<ThreadMessage> failure = NextMessage(30s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->wParam, 0u);
@@ -93,7 +81,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
         {"true", LoadResourceString(IDS_ENDED_AT_ONCE)},
         {"sh -c 'exit 3'", LoadResourceString(IDS_ENDED_AT_ONCE)},
     };
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     for (const auto& [commandLine, text] : cases) {
         EXPECT_EQ(ThrownText(monitor, commandLine), text) << commandLine;
     }
@@ -106,7 +94,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
 }
 
 TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
     EXPECT_EQ(ThrownText(monitor, "sleep 31"), LoadResourceString(IDS_ALREADY_MONITORING));
     ASSERT_EQ(Pids().size(), 1u);
@@ -119,7 +107,7 @@ TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
 }
 
 TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
     monitor.Stop(platform::INFINITE);
     ASSERT_EQ(Pids().size(), 1u);
@@ -137,7 +125,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
 }
 
 TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
-    CAppMonitor monitor(kShort);
+    CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("sleep 0.6"));
     std::optional<ThreadMessage> message = NextMessage(30s);
     ASSERT_TRUE(message);
@@ -193,9 +181,8 @@ TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
 }
 
 TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
-    const std::string marker = Quoted(m_dir / "ran-once");
     CAppMonitor monitor;
-    monitor.Start(Recorded("[ -e " + marker + " ] && exit 0; touch " + marker + "; sleep 6"));
+    monitor.Start(OnceThen("sleep 6", "exit 0"));
     std::optional<ThreadMessage> failure = NextMessage(60s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->wParam, 0u);
@@ -204,12 +191,10 @@ TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
 }
 
 TEST_F(MonitorTest, TeardownDuringALongRelaunchLetsTheThreadFinishAlone) {
-    const std::string marker = Quoted(m_dir / "ran-once");
     {
         // The relaunch waits six seconds, longer than the teardown's five.
         CAppMonitor monitor({std::chrono::milliseconds(6000), std::chrono::milliseconds(100)});
-        monitor.Start(
-            Recorded("[ -e " + marker + " ] && exec sleep 30; touch " + marker + "; sleep 6.2"));
+        monitor.Start(OnceThen("sleep 6.2", "exec sleep 30"));
         ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     }
     // The monitor is gone while its thread is still in the relaunch; the thread

@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+#include <sys/wait.h>
+
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -40,27 +44,6 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
-}
-
-int CountOpenFds() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-    return count - 1;  // the iterator's own descriptor
-}
-
-int CountThreads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    }
-    return -1;
 }
 
 std::vector<pid_t> ZombieChildren() {
@@ -131,6 +114,35 @@ std::string Quoted(const fs::path& path) {
     for (const char c : path.string())
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+std::string Recorded(const fs::path& pids, const std::string& body) {
+    return "sh -c " + Quoted("echo $$ >> " + Quoted(pids) + "; " + body);
+}
+
+std::string RecordedOnceThen(const fs::path& pids, const fs::path& marker, const std::string& first,
+                             const std::string& later) {
+    return Recorded(pids, "[ -e " + Quoted(marker) + " ] && " + later + "; touch " +
+                              Quoted(marker) + "; " + first);
+}
+
+CommandResult RunShellCommand(const std::string& commandLine) {
+    struct PipeCloser {
+        void operator()(FILE* pipe) const { ::pclose(pipe); }
+    };
+    CommandResult result;
+    std::unique_ptr<FILE, PipeCloser> pipe(::popen(commandLine.c_str(), "r"));
+    if (!pipe) return result;
+    char buffer[4096];
+    while (const std::size_t got = ::fread(buffer, 1, sizeof buffer, pipe.get()))
+        result.output.append(buffer, got);
+    const int status = ::pclose(pipe.release());
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
+    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
 }
 
 }  // namespace test_support

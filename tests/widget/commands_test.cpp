@@ -82,7 +82,7 @@ void CommandsTest::startThenStopLogsEachStepAndLeavesTheProgramRunning() {
     WidgetTestEnvironment environment;
     RecordedPrograms programs(environment);
     CBoltmenderDlg dialog({}, kShortTimings);
-    const QString commandLine = programs.Running("exec sleep 30");
+    const QString commandLine = programs.Recorded("exec sleep 30");
     RunModal(dialog, [&] {
         Type(dialog, commandLine);
         Click(dialog, "IDC_START");
@@ -104,7 +104,7 @@ void CommandsTest::aRestartIsLoggedAsOneEntry() {
     RecordedPrograms programs(environment);
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        Type(dialog, programs.Running("sleep 0.6"));
+        Type(dialog, programs.Recorded("sleep 0.6"));
         Click(dialog, "IDC_START");
         QTRY_VERIFY_WITH_TIMEOUT(EventLogEntries(dialog).contains(RestartedEntry()), 30000);
         QVERIFY(ShowsMonitoring(dialog));
@@ -234,7 +234,7 @@ void CommandsTest::closingWhileMonitoringAsksFirst() {
     {
         CBoltmenderDlg dialog({}, kShortTimings);
         RunModal(dialog, [&] {
-            Type(dialog, programs.Running("exec sleep 30"));
+            Type(dialog, programs.Recorded("exec sleep 30"));
             Click(dialog, "IDC_START");
             dialog.close();
             stillOpen = dialog.isVisible() && ShowsMonitoring(dialog);
@@ -249,7 +249,7 @@ void CommandsTest::closingWhileMonitoringAsksFirst() {
     }
     if (yes) {
         QVERIFY(LogFileBytes(environment).ends_with(" - Boltnemder was closed.\r\n\r\r\n"));
-        QCOMPARE(SavedCommandLine(environment), programs.Running("exec sleep 30").toStdString());
+        QCOMPARE(SavedCommandLine(environment), programs.Recorded("exec sleep 30").toStdString());
     } else {
         QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));
     }
@@ -263,7 +263,7 @@ void CommandsTest::escapeEndsWithoutAskingLoggingOrSaving() {
     {
         CBoltmenderDlg dialog({}, kShortTimings);
         const int result = RunModal(dialog, [&] {
-            Type(dialog, programs.Running("exec sleep 30"));
+            Type(dialog, programs.Recorded("exec sleep 30"));
             Click(dialog, "IDC_START");
             QTest::keyClick(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE"), Qt::Key_Escape);
         });
@@ -300,7 +300,7 @@ void CommandsTest::theAutoSwitchStartsMonitoringMinimized() {
     RecordedPrograms programs(environment);
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Fenwyk",
               QCoreApplication::applicationName())
-        .setValue("Boltmender/CmdLine", programs.Running("exec sleep 30"));
+        .setValue("Boltmender/CmdLine", programs.Recorded("exec sleep 30"));
     CBoltmenderDlg dialog(arguments, kShortTimings);
     RunModal(dialog, [&] {
         QCOMPARE(ShowsMonitoring(dialog), automatic);

@@ -23,6 +23,14 @@ class ChildProcessTest : public testing::Test {
     }
 
     std::vector<pid_t> Pids() const { return test_support::ReadPids(m_pids); }
+    // A shell command that records its pid for TearDown before it runs `body`.
+    std::string Recorded(const std::string& body) const {
+        return test_support::Recorded(m_pids, body);
+    }
+    // As Recorded; runs `first` the first time and `later` every time after.
+    std::string OnceThen(const std::string& first, const std::string& later) const {
+        return test_support::RecordedOnceThen(m_pids, m_dir / "ran-once", first, later);
+    }
 
     test_support::TempDir m_dir;
     std::filesystem::path m_pids = m_dir / "pids";

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using platform::FileError;
 using platform::TextFile;
 using test_support::ReadFile;
+using test_support::RunShellCommand;
 
 const std::string kLogName = "Boltmender.log";
 
@@ -46,26 +47,6 @@ class TextFileTest : public ::testing::Test {
     test_support::TempDir m_folder;
     fs::path m_previousFolder;
 };
-
-struct PipeCloser {
-    void operator()(FILE* pipe) const { ::pclose(pipe); }
-};
-
-// What a shell command prints, run as a process of its own.
-std::string OutputOf(const std::string& command) {
-    std::unique_ptr<FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
-    if (!pipe) return {};
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t got = ::fread(buffer, 1, sizeof buffer, pipe.get()))
-        output.append(buffer, got);
-    return output;
-}
-
-int ExitCodeOf(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The descriptor of this process that refers to the file, or -1.
 int OwnDescriptorOf(const fs::path& file) {
@@ -159,7 +140,7 @@ TEST_F(TextFileTest, DescriptorAppendsWriteOnlyAndIsNotInheritedByPrograms) {
     EXPECT_NE(flags & O_APPEND, 0);
 
     // A started program lists its own descriptors: the log must not be among them.
-    const std::string listed = OutputOf("ls -l /proc/self/fd/");
+    const std::string listed = RunShellCommand("ls -l /proc/self/fd/").output;
     ASSERT_NE(listed.find("pipe:"), std::string::npos) << listed;
     EXPECT_EQ(listed.find(fs::canonical(LogPath()).string()), std::string::npos) << listed;
 }
@@ -273,16 +254,17 @@ TEST_F(TextFileTest, AnotherProcessHoldingTheLogKeepsUsOutUntilItEnds) {
 }
 
 TEST_F(TextFileTest, OtherProgramsCannotTakeTheLockButCanRead) {
-    if (ExitCodeOf("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "flock is missing";
+    if (RunShellCommand("command -v flock >/dev/null 2>&1").exitCode != 0)
+        GTEST_SKIP() << "flock is missing";
     TextFile file;
     ASSERT_FALSE(file.Open(kLogName));
     ASSERT_FALSE(file.WriteString("for readers\n"));
 
-    EXPECT_EQ(ExitCodeOf("flock -n " + kLogName + " true"), 1);
-    EXPECT_EQ(OutputOf("cat " + kLogName), "for readers\r\n");
+    EXPECT_EQ(RunShellCommand("flock -n " + kLogName + " true").exitCode, 1);
+    EXPECT_EQ(RunShellCommand("cat " + kLogName).output, "for readers\r\n");
 
     file.Close();
-    EXPECT_EQ(ExitCodeOf("flock -n " + kLogName + " true"), 0);
+    EXPECT_EQ(RunShellCommand("flock -n " + kLogName + " true").exitCode, 0);
 }
 
 // ---- Failures ----

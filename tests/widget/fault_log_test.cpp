@@ -23,7 +23,7 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     fs::create_symlink("/dev/full", environment.WorkDir() / CBoltmenderDlg::kLogFileName);
     RecordedPrograms programs(environment);
     // Outlives the survival wait, then ends: every check finds it gone.
-    const QString commandLine = programs.Running("exec sleep 0.6");
+    const QString commandLine = programs.Recorded("exec sleep 0.6");
     const QString restarted = RestartedEntry();
 
     CBoltmenderDlg dialog({}, kShortTimings);

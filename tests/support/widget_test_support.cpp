@@ -66,6 +66,14 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     return dialog.DoModal();
 }
 
+void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        body(dialog);
+        if (dialog.isVisible()) dialog.reject();
+    });
+}
+
 void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 QWidget* WaitForWindow(const QString& title, int timeoutMs) {
@@ -124,15 +132,12 @@ RecordedPrograms::~RecordedPrograms() {
                             std::chrono::seconds(5));
 }
 
-QString RecordedPrograms::Running(const std::string& body) const {
-    using test_support::Quoted;
-    return QString::fromStdString("sh -c " + Quoted("echo $$ >> " + Quoted(m_pids) + "; " + body));
+QString RecordedPrograms::Recorded(const std::string& body) const {
+    return QString::fromStdString(test_support::Recorded(m_pids, body));
 }
 
 QString RecordedPrograms::OnceThen(const std::string& first, const std::string& later) const {
-    using test_support::Quoted;
-    return Running("[ -e " + Quoted(m_marker) + " ] && " + later + "; touch " + Quoted(m_marker) +
-                   "; " + first);
+    return QString::fromStdString(test_support::RecordedOnceThen(m_pids, m_marker, first, later));
 }
 
 std::vector<pid_t> RecordedPrograms::Pids() const { return test_support::ReadPids(m_pids); }
