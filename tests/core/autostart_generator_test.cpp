@@ -14,8 +14,8 @@
 #include <sstream>
 #include <vector>
 
-#include "scoped_environment.h"
 #include "platform/autostart_entry.h"
+#include "scoped_environment.h"
 #include "test_support.h"
 
 extern char** environ;
