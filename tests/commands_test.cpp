@@ -70,8 +70,8 @@ void CommandsTest::startWithAnEmptyFieldFailsAndStaysIdle() {
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
-    QVERIFY(
-        EventLogText(dialog).endsWith("Command line: \n* ERROR: " + Text(IDS_EMPTY_COMMAND_LINE)));
+    QVERIFY(EventLogText(dialog).endsWith(
+        "Command line: \n* ERROR: " + Text(IDS_EMPTY_COMMAND_LINE) + "\n"));
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text, Text(IDS_EMPTY_COMMAND_LINE));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
