@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ std::string TextModeBytes(std::string_view text) {
     return bytes;
 }
 
+bool SameFile(int firstFd, int secondFd) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(firstFd, &first) == 0 && ::fstat(secondFd, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 std::string DescribeFileError(const FileError& failure) {
@@ -47,17 +55,23 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     // Closed before the new open, or reopening the same file would fail on our own lock.
     Close();
     m_fileName = fileName;
+    return OpenByName();
+}
+
+std::optional<FileError> TextFile::OpenByName() {
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, fileName};
+        return FileError{FileError::Operation::Open, error, m_fileName};
     };
 
     // Close-on-exec: the monitored application must not inherit the log, nor
     // hold its lock after we have closed it.
     UniqueFd fd;
     do {
-        fd.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        fd.Reset(::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
     } while (!fd.IsValid() && errno == EINTR);
     if (!fd.IsValid()) return failure(errno);
+    // The file we hold already: our own lock would refuse the new descriptor.
+    if (m_fd.IsValid() && SameFile(m_fd.Get(), fd.Get())) return std::nullopt;
 
     // An advisory lock keeps a second instance from interleaving its entries
     // with ours; it binds only those who ask for it, so readers are not kept out.
@@ -71,11 +85,28 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     return std::nullopt;
 }
 
+bool TextFile::NameLeadsToOpenFile() const {
+    struct stat open {};
+    // What cannot be looked at is written to as it is.
+    if (::fstat(m_fd.Get(), &open) != 0) return true;
+    if (open.st_nlink == 0) return false;
+    struct stat named {};
+    if (::stat(m_fileName.c_str(), &named) != 0) return false;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 std::optional<FileError> TextFile::WriteString(std::string_view text) {
     const auto failure = [&](int error) {
         return FileError{FileError::Operation::Write, error, m_fileName};
     };
     if (!IsOpen()) return failure(EBADF);
+    // Entries written to a file without a name are lost to every reader, and
+    // the lock on it no longer keeps a second instance out of the folder.
+    // Until the name can be opened again, the old file is kept so that the
+    // next entry tries again.
+    if (!NameLeadsToOpenFile()) {
+        if (std::optional<FileError> reopenFailure = OpenByName()) return reopenFailure;
+    }
 
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.

@@ -39,11 +39,19 @@ class TextFile {
 
     // Appends the text with every LF stored as CR LF, even one that follows a
     // CR. A failure leaves the file open; the next write tries again.
+    // When the name no longer leads to the open file (removed, or renamed and
+    // perhaps replaced), the file of that name is opened again first, as Open
+    // does; a failure to do so is returned as an open failure and the write is
+    // not made.
     [[nodiscard]] std::optional<FileError> WriteString(std::string_view text);
 
     void Close();
 
   private:
+    // Opens m_fileName into m_fd; on failure m_fd is left as it was.
+    std::optional<FileError> OpenByName();
+    bool NameLeadsToOpenFile() const;
+
     UniqueFd m_fd;
     std::string m_fileName;  // kept after a failed Open or a Close, to name it in errors
 };

@@ -21,6 +21,7 @@ set(BOLTMENDER_E2E_SCRIPTS
   monitoring_auto_test
   monitoring_failed_relaunch_test
   monitoring_typed_test
+  removed_log_test
   second_instance_test
 )
 foreach(script IN LISTS BOLTMENDER_E2E_SCRIPTS)

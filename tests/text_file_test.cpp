@@ -285,6 +285,88 @@ TEST_F(TextFileTest, OtherProgramsCannotTakeTheLockButCanRead) {
     EXPECT_EQ(ExitCodeOf("flock -n " + kLogName + " true"), 0);
 }
 
+// ---- The name taken away while the log is open ----
+
+TEST_F(TextFileTest, RemovedOrRenamedLogIsOpenedAgainByNameAndLockedAgain) {
+    struct Case {
+        const char* what;
+        void (*takeAway)(const fs::path& log);
+        std::string before;  // what the file under the name holds before the next entry
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& log) { fs::remove(log); }, ""},
+        {"renamed", [](const fs::path& log) { fs::rename(log, "Boltmender.log.1"); }, ""},
+        {"renamed, then a new file made by hand",
+         [](const fs::path& log) {
+             fs::rename(log, "Boltmender.log.1");
+             test_support::WriteFile(log, "by hand\r\n");
+         },
+         "by hand\r\n"},
+        {"renamed, then another file renamed onto the name",
+         [](const fs::path& log) {
+             test_support::WriteFile("fresh", "fresh\r\n");
+             fs::rename(log, "Boltmender.log.1");
+             fs::rename("fresh", log);
+         },
+         "fresh\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(LogPath());
+        fs::remove("Boltmender.log.1");
+        TextFile file;
+        ASSERT_FALSE(file.Open(kLogName));
+        ASSERT_FALSE(file.WriteString("old entry\n"));
+        c.takeAway(LogPath());
+        EXPECT_FALSE(file.WriteString("first after\n"));
+        EXPECT_FALSE(file.WriteString("second after\n"));
+        EXPECT_EQ(ReadFile(LogPath()), c.before + "first after\r\nsecond after\r\n");
+        if (fs::exists("Boltmender.log.1")) {
+            EXPECT_EQ(ReadFile("Boltmender.log.1"), "old entry\r\n");
+        }
+        // The file under the name is ours again: a second instance is kept out.
+        TextFile rival;
+        ExpectFailure(rival.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+        // And the file opened again is written as the first was.
+        const int fd = OwnDescriptorOf(LogPath());
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFL) & O_APPEND, 0);
+    }
+}
+
+TEST_F(TextFileTest, NameTakenByAnotherInstanceFailsEachEntryUntilItLetsGo) {
+    TextFile file;
+    ASSERT_FALSE(file.Open(kLogName));
+    fs::remove(LogPath());
+    OtherInstance other;
+    ASSERT_TRUE(other.Holding());
+    for (const char* text : {"first\n", "second\n"}) {
+        SCOPED_TRACE(text);
+        const std::optional<FileError> failure = file.WriteString(text);
+        ExpectFailure(failure, FileError::Operation::Open, EWOULDBLOCK);
+        ASSERT_TRUE(failure);
+        EXPECT_NE(DescribeFileError(*failure).find("in use by another program"), std::string::npos);
+        EXPECT_TRUE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(LogPath()), "");
+    other.LetGo();
+    EXPECT_FALSE(file.WriteString("third\n"));
+    EXPECT_EQ(ReadFile(LogPath()), "third\r\n");
+}
+
+TEST_F(TextFileTest, NameThatCannotBeOpenedAgainFailsEachEntryAndLaterEntriesStillTry) {
+    TextFile file;
+    ASSERT_FALSE(file.Open(kLogName));
+    fs::remove(LogPath());
+    fs::create_directory(kLogName);
+    ExpectFailure(file.WriteString("lost\n"), FileError::Operation::Open, EISDIR);
+    ExpectFailure(file.WriteString("lost too\n"), FileError::Operation::Open, EISDIR);
+    fs::remove(LogPath());
+    EXPECT_FALSE(file.WriteString("kept\n"));
+    EXPECT_EQ(ReadFile(LogPath()), "kept\r\n");
+}
+
 // ---- Failures ----
 
 TEST_F(TextFileTest, WritingWithNothingOpenFailsWithBadDescriptor) {
