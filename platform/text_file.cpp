@@ -82,6 +82,8 @@ std::optional<FileError> TextFile::OpenByName() {
     if (locked != 0) return failure(errno);
 
     m_fd = std::move(fd);
+    // Whatever was cut short, it was in the file held before.
+    m_bEndsInsideAnEntry = false;
     return std::nullopt;
 }
 
@@ -110,18 +112,26 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
 
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.
-    const std::string bytes = TextModeBytes(text);
+    // After an entry that was cut short, the next one starts on a line of its
+    // own: the cut stays visible and no two entries ever run together.
+    std::string bytes = m_bEndsInsideAnEntry ? TextModeBytes("\r\n") : std::string();
+    bytes += TextModeBytes(text);
     std::string_view rest = bytes;
+    const auto cutShort = [&](int error) {
+        if (rest.size() < bytes.size()) m_bEndsInsideAnEntry = true;
+        return failure(error);
+    };
     while (!rest.empty()) {
         const ssize_t written = ::write(m_fd.Get(), rest.data(), rest.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return failure(errno);
+            return cutShort(errno);
         }
         // A write that takes nothing and reports nothing would repeat forever.
-        if (written == 0) return failure(EIO);
+        if (written == 0) return cutShort(EIO);
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
+    m_bEndsInsideAnEntry = false;
     return std::nullopt;
 }
 

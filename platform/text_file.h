@@ -38,7 +38,8 @@ class TextFile {
     bool IsOpen() const { return m_fd.IsValid(); }
 
     // Appends the text with every LF stored as CR LF, even one that follows a
-    // CR. A failure leaves the file open; the next write tries again.
+    // CR. A failure leaves the file open; the next write tries again, and
+    // after a write that was cut short it starts with a line end of its own.
     // When the name no longer leads to the open file (removed, or renamed and
     // perhaps replaced), the file of that name is opened again first, as Open
     // does; a failure to do so is returned as an open failure and the write is
@@ -53,7 +54,9 @@ class TextFile {
     bool NameLeadsToOpenFile() const;
 
     UniqueFd m_fd;
-    std::string m_fileName;  // kept after a failed Open or a Close, to name it in errors
+    std::string m_fileName;
+    bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line  //
+                                        // kept after a failed Open or a Close, to name it in errors
 };
 
 }  // namespace platform

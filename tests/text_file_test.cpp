@@ -437,21 +437,39 @@ class FileSizeLimit {
     bool m_applied = false;
 };
 
-TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteTriesAgain) {
+TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOnANewLine) {
     TextFile file;
     ASSERT_FALSE(file.Open(kLogName));
-    FileSizeLimit limit(4);
-    ASSERT_TRUE(limit.Applied());
-    // The system takes the first four bytes and refuses the rest: the failure
-    // is reported, not lost in the retry of the partial write.
-    const std::optional<FileError> cutShort = file.WriteString("abcdef\n");
-    const std::optional<FileError> refused = file.WriteString("z\n");
-    limit.Lift();
-    ExpectFailure(cutShort, FileError::Operation::Write, EFBIG);
-    ExpectFailure(refused, FileError::Operation::Write, EFBIG);
+    ASSERT_FALSE(file.WriteString("whole\r\n"));
+    const std::string whole = "whole\r\r\n";
+    {
+        FileSizeLimit limit(whole.size() + 4);
+        ASSERT_TRUE(limit.Applied());
+        // The system takes the first four bytes and refuses the rest: the failure
+        // is reported, not lost in the retry of the partial write.
+        ExpectFailure(file.WriteString("abcdef\r\n"), FileError::Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("refused\r\n"), FileError::Operation::Write, EFBIG);
+    }
+    {
+        // Cut again, this time inside the line end that ends the cut entry.
+        FileSizeLimit limit(whole.size() + 4 + 2);
+        ASSERT_TRUE(limit.Applied());
+        ExpectFailure(file.WriteString("ghijk\r\n"), FileError::Operation::Write, EFBIG);
+    }
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_FALSE(file.WriteString("g\n"));
-    EXPECT_EQ(ReadFile(LogPath()), "abcdg\r\n");
+    EXPECT_FALSE(file.WriteString("after\r\n"));
+    EXPECT_FALSE(file.WriteString("next\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), whole + "abcd\r\r" + "\r\r\nafter\r\r\nnext\r\r\n");
+
+    // Opened anew, the file starts with no cut entry to end.
+    {
+        FileSizeLimit limit(ReadFile(LogPath()).size() + 1);
+        ASSERT_TRUE(limit.Applied());
+        ExpectFailure(file.WriteString("xy\r\n"), FileError::Operation::Write, EFBIG);
+    }
+    ASSERT_FALSE(file.Open("other.log"));
+    EXPECT_FALSE(file.WriteString("other\r\n"));
+    EXPECT_EQ(ReadFile("other.log"), "other\r\r\n");
 }
 
 TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
