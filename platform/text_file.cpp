@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/system_error.h"
+#include "res/log_file_texts.h"
 
 namespace platform {
 
@@ -42,7 +43,9 @@ bool SameFile(int firstFd, int secondFd) {
 
 std::string DescribeFileError(const FileError& failure) {
     const bool opening = failure.operation == FileError::Operation::Open;
-    const std::string cause = opening && LockHeldElsewhere(failure.error)
+    const std::string cause = opening && failure.notARegularFile
+                                  ? std::string(res::kLogNotARegularFile)
+                              : opening && LockHeldElsewhere(failure.error)
                                   ? std::string("it is in use by another program")
                                   : SystemErrorDescription(failure.error);
     return "\"" + failure.fileName + "\" cannot be " + (opening ? "opened" : "written") + ": " +
@@ -63,13 +66,30 @@ std::optional<FileError> TextFile::OpenByName() {
         return FileError{FileError::Operation::Open, error, m_fileName};
     };
 
+    const FileError notARegularFile{FileError::Operation::Open, 0, m_fileName, true};
+
     // Close-on-exec: the monitored application must not inherit the log, nor
-    // hold its lock after we have closed it.
+    // hold its lock after we have closed it. Not blocking: a FIFO would wait
+    // for a reader, before any window is up. No terminal is to become ours.
     UniqueFd fd;
     do {
-        fd.Reset(::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        fd.Reset(::open(m_fileName.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     } while (!fd.IsValid() && errno == EINTR);
-    if (!fd.IsValid()) return failure(errno);
+    if (!fd.IsValid()) {
+        // A FIFO without a reader, or a socket, refuses a non-blocking open.
+        const int error = errno;
+        struct stat named {};
+        if (error == ENXIO && ::stat(m_fileName.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return notARegularFile;
+        return failure(error);
+    }
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0) return failure(errno);
+    if (!S_ISREG(opened.st_mode)) return notARegularFile;
+    // The writes block again, as a regular file never makes them wait.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(errno);
     // The file we hold already: our own lock would refuse the new descriptor.
     if (m_fd.IsValid() && SameFile(m_fd.Get(), fd.Get())) return std::nullopt;
 

@@ -13,8 +13,11 @@ namespace platform {
 struct FileError {
     enum class Operation { Open, Write };
     Operation operation;
-    int error;             // errno of the cause
+    int error;             // errno of the cause; 0 when the cause is below
     std::string fileName;  // as given to Open
+    // Opened, or found by its name, as something other than a regular file
+    // (a FIFO, a device, a socket), which could block us or swallow entries.
+    bool notARegularFile = false;
 };
 
 // Plain words for a report that names the file and the cause, for example
@@ -32,8 +35,9 @@ class TextFile {
 
     // Opens the file for appending, creating it when missing and keeping what
     // it holds, and locks it so that no other writer shares it; readers still
-    // can. A file already open here is closed first, so a failure leaves
-    // nothing open.
+    // can. Anything but a regular file is refused, without waiting for a
+    // reader or a device. A file already open here is closed first, so a
+    // failure leaves nothing open.
     [[nodiscard]] std::optional<FileError> Open(const std::string& fileName);
     bool IsOpen() const { return m_fd.IsValid(); }
 

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
@@ -145,7 +146,8 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
 
 void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
     WidgetTestEnvironment environment;
-    std::filesystem::create_symlink("/dev/full", environment.WorkDir() / "Boltmender.log");
+    const test_support::LogAtSizeLimit full(environment.WorkDir() / "Boltmender.log");
+    QVERIFY(full.Applied());
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
         for (const char* message : {"first", "second", "third"}) dialog.LogEvent(message);
@@ -154,7 +156,7 @@ void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
     QCOMPARE(environment.boxes.size(), std::size_t(3));
     for (const MessageBoxRequest& box : environment.boxes) {
         QVERIFY(box.text.contains("Boltmender.log"));
-        QVERIFY(box.text.contains("No space left on device"));
+        QVERIFY(box.text.contains(strerror(EFBIG)));
         QCOMPARE(box.icon, MessageIcon::Warning);
     }
     QVERIFY(Entries("<ts> - first\n<ts> - second\n<ts> - third\n")

@@ -3,8 +3,6 @@
 add_widget_test(bad_input_test)
 add_widget_test(fault_profile_test)
 add_widget_test(fault_log_test)
-# Points the log at /dev/full, whose lock every process on the machine shares.
-set_property(TEST fault_log_test APPEND PROPERTY RESOURCE_LOCK dev_full)
 add_widget_test(large_log_test)
 
 # On a real X server, as tests/e2e_tests.cmake runs its scripts.

@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,32 +412,7 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
     }
 }
 
-// Lowers the largest file size this process may write, and restores it.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        // Past the limit the system would otherwise end the process instead of failing the write.
-        m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lowered{bytes, m_previous.rlim_max};
-        m_applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() { Lift(); }
-
-    bool Applied() const { return m_applied; }
-    void Lift() {
-        if (!std::exchange(m_applied, false)) return;
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        ::signal(SIGXFSZ, m_previousHandler);
-    }
-
-  private:
-    rlimit m_previous{};
-    sighandler_t m_previousHandler = SIG_DFL;
-    bool m_applied = false;
-};
+using test_support::FileSizeLimit;
 
 TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOnANewLine) {
     TextFile file;
@@ -496,21 +473,78 @@ TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
     for (const Case& c : cases) EXPECT_EQ(DescribeFileError(c.failure), c.words);
 }
 
-// ---- A full device (registered in CMake under a lock of its own: the lock on
-// /dev/full is shared by every process on the machine) ----
+// ---- Not a regular file ----
 
-TEST_F(TextFileTest, DevFullEveryWriteFailsWithNoSpaceAndEveryWriteIsTried) {
-    fs::create_symlink("/dev/full", kLogName);
+// A FIFO's reader, opened without waiting for a writer.
+class FifoReader {
+  public:
+    explicit FifoReader(const fs::path& fifo)
+        : m_fd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    bool IsOpen() const { return m_fd.IsValid(); }
+    // What a writer has put in so far.
+    ssize_t Pending() const { return ::read(m_fd.Get(), m_buffer, sizeof m_buffer); }
+
+  private:
+    platform::UniqueFd m_fd;
+    mutable char m_buffer[64];
+};
+
+// A folder entry that is a listening socket.
+platform::UniqueFd BindSocket(const fs::path& path) {
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fd.Reset();
+    return fd;
+}
+
+// Each would block the start-up (a FIFO without a reader), hand entries to
+// whoever reads (a FIFO with one) or swallow them (devices).
+TEST_F(TextFileTest, AnythingButARegularFileIsRefusedAtOnceAndGetsNothing) {
+    const fs::path fifo = fs::path(kLogName);
+    const char* const cases[] = {"FIFO without a reader", "FIFO with a reader", "/dev/null",
+                                 "/dev/full", "socket"};
+    for (const std::string what : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(LogPath());
+        std::optional<FifoReader> reader;
+        platform::UniqueFd socket;
+        if (what.starts_with("FIFO")) {
+            ASSERT_EQ(::mkfifo(kLogName.c_str(), 0600), 0);
+            if (what == "FIFO with a reader") reader.emplace(fifo);
+        } else if (what == "socket") {
+            socket = BindSocket(LogPath());
+            ASSERT_TRUE(socket.IsValid());
+        } else {
+            fs::create_symlink(what, kLogName);
+        }
+        TextFile file;
+        const std::optional<FileError> failure = file.Open(kLogName);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->operation, FileError::Operation::Open);
+        EXPECT_TRUE(failure->notARegularFile);
+        EXPECT_EQ(DescribeFileError(*failure),
+                  "\"Boltmender.log\" cannot be opened: it is not a regular file.");
+        EXPECT_FALSE(file.IsOpen());
+        ExpectFailure(file.WriteString("x\n"), FileError::Operation::Write, EBADF);
+        if (reader) {
+            ASSERT_TRUE(reader->IsOpen());
+            EXPECT_LE(reader->Pending(), 0);
+        }
+    }
+}
+
+TEST_F(TextFileTest, RemovedLogReplacedByAFifoIsRefusedForEachEntry) {
     TextFile file;
     ASSERT_FALSE(file.Open(kLogName));
-    for (const char* text : {"first\n", "second\n", "third"}) {
-        SCOPED_TRACE(text);
-        const std::optional<FileError> failure = file.WriteString(text);
-        ExpectFailure(failure, FileError::Operation::Write, ENOSPC);
+    fs::remove(LogPath());
+    ASSERT_EQ(::mkfifo(kLogName.c_str(), 0600), 0);
+    for (int entry = 0; entry < 2; ++entry) {
+        const std::optional<FileError> failure = file.WriteString("x\n");
         ASSERT_TRUE(failure);
-        EXPECT_EQ(DescribeFileError(*failure),
-                  "\"Boltmender.log\" cannot be written: No space left on device.");
-        EXPECT_TRUE(file.IsOpen());
+        EXPECT_TRUE(failure->notARegularFile);
     }
 }
 

@@ -1,0 +1,7 @@
+#include "res/log_file_texts.h"
+
+namespace res {
+
+const char kLogNotARegularFile[] = "it is not a regular file";
+
+}  // namespace res
