@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dialog_builder.h"
@@ -40,9 +42,14 @@ class CBoltmenderDlg : public QDialog {
     void AppendToEventLog(std::string text);
     void WriteToLogFile(std::string text);
 
-    // Settings and the autostart entry.
+    // Settings and the autostart entry. What a save could not keep is
+    // reported in a box and in the log.
     void LoadSettings();
     void SaveSettings();
+    // Writes or removes the entry to match `checked`; the report of a failure,
+    // if any. An empty path is one that could not be found.
+    std::optional<std::string> SaveAutostartEntry(bool checked, const std::string& executablePath);
+    void ReportSaveFailure(const std::vector<std::string>& failures);
 
   protected:
     virtual bool OnInitDialog();

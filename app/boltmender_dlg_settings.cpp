@@ -3,9 +3,20 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <errno.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "boltmender_dlg.h"
+#include "message_box.h"
 #include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
+#include "platform/message_format.h"
+#include "platform/system_error.h"
+#include "platform/write_probe.h"
+#include "res/settings_texts.h"
 
 namespace {
 
@@ -31,16 +42,45 @@ void CBoltmenderDlg::LoadSettings() {
 }
 
 void CBoltmenderDlg::SaveSettings() {
-    // Failures to write are not reported: the save still counts as done.
     QSettings profile = OpenProfile();
     profile.setValue(kCommandLineKey, m_editCommandLine->text());
     const bool checked = m_chkAutoStart->isChecked();
     profile.setValue(kAutoStartKey, checked ? 1 : 0);
     profile.sync();
-    if (checked) {
-        const std::string executable = platform::ExecutablePath();
-        if (!executable.empty()) platform::WriteAutostartEntry(kAutostartEntryName, executable);
-    } else {
-        platform::DeleteAutostartEntry(kAutostartEntryName);
+    std::vector<std::string> failures;
+    // The writer reports a failed write as an access error and gives no cause;
+    // the folder and file in its way tell it. Some obstacles it does not even
+    // report. A format error is one of reading: a damaged profile, now replaced.
+    const std::filesystem::path file = profile.fileName().toStdString();
+    const int obstacle = platform::FileReplaceError(file);
+    if (obstacle != 0 || profile.status() == QSettings::AccessError) {
+        failures.push_back(platform::FormatInsert(
+            res::kProfileNotWritten,
+            {file.string(), platform::SystemErrorDescription(obstacle != 0 ? obstacle : EIO)}));
     }
+    if (std::optional<std::string> failure =
+            SaveAutostartEntry(checked, platform::ExecutablePath()))
+        failures.push_back(*failure);
+    if (!failures.empty()) ReportSaveFailure(failures);
+}
+
+std::optional<std::string> CBoltmenderDlg::SaveAutostartEntry(bool checked,
+                                                              const std::string& executablePath) {
+    // An entry without a program to start would start nothing at logon, unseen.
+    if (checked && executablePath.empty()) return std::string(res::kExecutableNotFound);
+    const platform::AutostartResult result =
+        checked ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath)
+                : platform::DeleteAutostartEntry(kAutostartEntryName);
+    if (result) return std::nullopt;
+    return platform::FormatInsert(
+        checked ? res::kAutostartNotWritten : res::kAutostartNotRemoved,
+        {result.path.string(), platform::SystemErrorDescription(result.error)});
+}
+
+void CBoltmenderDlg::ReportSaveFailure(const std::vector<std::string>& failures) {
+    std::string text;
+    for (const std::string& failure : failures) text += (text.empty() ? "" : "\r\n") + failure;
+    LogError(text);
+    AppMessageBox(isVisible() ? this : nullptr, QString::fromStdString(text), MessageIcon::Warning,
+                  MessageButtons::Ok);
 }
