@@ -31,8 +31,11 @@ class CBoltmenderDlg : public QDialog {
     // Whether the start-up failed and ended the dialog before it was shown.
     bool StartupFailed() const { return m_bStartupFailed; }
 
-    // The dialog's cancel command (the Escape key): ends it without OnClose.
+    // The dialog's cancel command (the Escape key): ends it without saving,
+    // after the close question while monitoring.
     void reject() override;
+    // Ends the modal loop with `result`, asking nothing.
+    void EndDialog(int result);
 
     static const char* const kLogFileName;
 
@@ -55,6 +58,8 @@ class CBoltmenderDlg : public QDialog {
     virtual bool OnInitDialog();
     void OnSysCommand(unsigned nID, long lParam);
     void OnClose();
+    // Asks question 114; on Yes logs entry 102 and returns true.
+    bool ConfirmCloseWhileMonitoring();
 
     // Commands and notifications.
     void OnStartMonitoring();
@@ -69,7 +74,6 @@ class CBoltmenderDlg : public QDialog {
 
   private:
     void DoDataExchange();
-    void EndDialog(int result);
     bool OpenLogFile();
     void BindCommands();
     void MinimizeWhenExposed();
