@@ -93,6 +93,10 @@ class CBoltmenderDlg : public QDialog {
     QCheckBox* m_chkAutoStart = nullptr;
 
     QString m_lpCmdLine;
+    // The command line as loaded, and the profile's bytes for it when they are
+    // not text: a save must not replace those unless the line was edited.
+    QString m_strLoadedCommandLine;
+    std::optional<QByteArray> m_commandLineBytes;
     std::vector<BuiltControl> m_controls;
     QString m_strAboutMenu;  // empty when the window has no About item
     bool m_bEnded = false;

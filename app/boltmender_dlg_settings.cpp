@@ -16,6 +16,7 @@
 #include "platform/message_format.h"
 #include "platform/system_error.h"
 #include "platform/write_probe.h"
+#include "profile_raw_value.h"
 #include "res/settings_texts.h"
 
 namespace {
@@ -34,7 +35,27 @@ QSettings OpenProfile() {
 
 void CBoltmenderDlg::LoadSettings() {
     const QSettings profile = OpenProfile();
-    m_editCommandLine->setText(profile.value(kCommandLineKey, QString()).toString());
+    const QVariant stored = profile.value(kCommandLineKey, QString());
+    QString commandLine = stored.toString();
+    m_commandLineBytes.reset();
+    // A hand-written line that the reader took apart (a list at its commas, a
+    // comment from a semicolon on, quotes dropped) is shown as written. Its
+    // escapes, and lines the writer wrote, are read as the reader reads them.
+    if (const std::optional<QByteArray> raw = RawIniValue(
+            profile.fileName(), QStringLiteral("Boltmender"), QStringLiteral("CmdLine"))) {
+        const bool takenApart =
+            stored.typeId() != QMetaType::QString ||
+            ((raw->contains(';') || raw->contains('"')) && IniFormOf(commandLine) != *raw);
+        if (!QUtf8StringView(*raw).isValidUtf8()) {
+            // Shown as well as it can be, but never saved over unless edited.
+            commandLine = QString::fromUtf8(*raw);
+            m_commandLineBytes = *raw;
+        } else if (takenApart) {
+            commandLine = QString::fromUtf8(*raw);
+        }
+    }
+    m_strLoadedCommandLine = commandLine;
+    m_editCommandLine->setText(commandLine);
     // Any value that reads as a non-zero integer counts as checked.
     bool isInteger = false;
     const qlonglong autoStart = profile.value(kAutoStartKey, 0).toLongLong(&isInteger);
@@ -43,10 +64,18 @@ void CBoltmenderDlg::LoadSettings() {
 
 void CBoltmenderDlg::SaveSettings() {
     QSettings profile = OpenProfile();
-    profile.setValue(kCommandLineKey, m_editCommandLine->text());
+    const bool keepStoredBytes =
+        m_commandLineBytes && m_editCommandLine->text() == m_strLoadedCommandLine;
+    if (!keepStoredBytes) profile.setValue(kCommandLineKey, m_editCommandLine->text());
     const bool checked = m_chkAutoStart->isChecked();
     profile.setValue(kAutoStartKey, checked ? 1 : 0);
     profile.sync();
+    // The writer stores every entry anew, as text: bytes that were not text
+    // would come back changed.
+    if (keepStoredBytes) {
+        RestoreRawIniValue(profile.fileName(), QStringLiteral("Boltmender"),
+                           QStringLiteral("CmdLine"), *m_commandLineBytes);
+    }
     std::vector<std::string> failures;
     // The writer reports a failed write as an access error and gives no cause;
     // the folder and file in its way tell it. Some obstacles it does not even

@@ -95,6 +95,8 @@ class FaultProfileTest : public QObject {
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved_data();
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved();
     void anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten();
+    void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data();
+    void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm();
 };
@@ -275,6 +277,50 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
     QVERIFY(LogFileBytes(environment)
                 .ends_with("* ERROR: The autostart entry cannot be written: "
                            "the path of this program cannot be found.\r\r\n"));
+}
+
+void FaultProfileTest::handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown");
+    // What the user types over it before the close; empty for nothing.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("comma") << QByteArray("prog --opts=a,b") << "prog --opts=a,b" << QString();
+    QTest::newRow("commas with blanks and an empty item")
+        << QByteArray("prog a, b ,,c") << "prog a, b ,,c" << QString();
+    QTest::newRow("semicolon") << QByteArray("prog a;b") << "prog a;b" << QString();
+    QTest::newRow("quotes") << QByteArray("say \"x y\" 'z'") << "say \"x y\" 'z'" << QString();
+    QTest::newRow("quoted comma") << QByteArray("a \"q,r\" s") << "a \"q,r\" s" << QString();
+    QTest::newRow("non-UTF-8 byte") << QByteArray("prog \xff x") << "prog \uFFFD x" << QString();
+    QTest::newRow("non-UTF-8 byte, edited") << QByteArray("prog \xff x") << "prog \uFFFD x"
+                                            << "sleep 5";
+}
+
+// The reader would make a list of it, cut it at the semicolon or drop its
+// quotes, and the close would save the wreck over the user's line.
+void FaultProfileTest::handWrittenCommandLinesLoadAsWrittenAndSurviveAClose() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    WidgetTestEnvironment environment;
+    environment.WriteProfile(("[Boltmender]\nCmdLine=" + value + "\nAutoStart=0\n").toStdString());
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        QCOMPARE(Field(dialog)->text(), shown);
+        if (!typed.isEmpty()) Field(dialog)->setText(typed);
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    });
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(environment.boxes.empty());
+    const QString kept = typed.isEmpty() ? shown : typed;
+    QCOMPARE(Shown(), kept + "|unchecked");
+    // Another close keeps it too.
+    WithWindow([&](CBoltmenderDlg& dialog) { dialog.close(); });
+    QCOMPARE(Shown(), kept + "|unchecked");
+    // Bytes that are not text stay in the profile as they were.
+    const QByteArray profile =
+        QByteArray::fromStdString(test_support::ReadFile(environment.ProfilePath()));
+    QCOMPARE(profile.contains("CmdLine=" + value + "\n"),
+             !QUtf8StringView(value).isValidUtf8() && typed.isEmpty());
 }
 
 void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data() {
