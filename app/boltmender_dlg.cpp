@@ -168,7 +168,12 @@ void CBoltmenderDlg::closeEvent(QCloseEvent* event) {
     OnClose();
 }
 
-void CBoltmenderDlg::reject() { EndDialog(IDCANCEL); }
+void CBoltmenderDlg::reject() {
+    // Escape is pressed by habit to cancel an edit; while monitoring it must
+    // not leave the application unwatched without a word.
+    if (m_btnStop != nullptr && m_btnStop->isEnabled() && !ConfirmCloseWhileMonitoring()) return;
+    EndDialog(IDCANCEL);
+}
 
 void CBoltmenderDlg::EndDialog(int result) {
     m_bEnded = true;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "dialog_builder.h"
@@ -29,8 +31,11 @@ class CBoltmenderDlg : public QDialog {
     // Whether the start-up failed and ended the dialog before it was shown.
     bool StartupFailed() const { return m_bStartupFailed; }
 
-    // The dialog's cancel command (the Escape key): ends it without OnClose.
+    // The dialog's cancel command (the Escape key): ends it without saving,
+    // after the close question while monitoring.
     void reject() override;
+    // Ends the modal loop with `result`, asking nothing.
+    void EndDialog(int result);
 
     static const char* const kLogFileName;
 
@@ -40,14 +45,21 @@ class CBoltmenderDlg : public QDialog {
     void AppendToEventLog(std::string text);
     void WriteToLogFile(std::string text);
 
-    // Settings and the autostart entry.
+    // Settings and the autostart entry. What a save could not keep is
+    // reported in a box and in the log.
     void LoadSettings();
     void SaveSettings();
+    // Writes or removes the entry to match `checked`; the report of a failure,
+    // if any. An empty path is one that could not be found.
+    std::optional<std::string> SaveAutostartEntry(bool checked, const std::string& executablePath);
+    void ReportSaveFailure(const std::vector<std::string>& failures);
 
   protected:
     virtual bool OnInitDialog();
     void OnSysCommand(unsigned nID, long lParam);
     void OnClose();
+    // Asks question 114; on Yes logs entry 102 and returns true.
+    bool ConfirmCloseWhileMonitoring();
 
     // Commands and notifications.
     void OnStartMonitoring();
@@ -62,7 +74,6 @@ class CBoltmenderDlg : public QDialog {
 
   private:
     void DoDataExchange();
-    void EndDialog(int result);
     bool OpenLogFile();
     void BindCommands();
     void MinimizeWhenExposed();
@@ -83,6 +94,10 @@ class CBoltmenderDlg : public QDialog {
     QCheckBox* m_chkAutoStart = nullptr;
 
     QString m_lpCmdLine;
+    // The command line as loaded, and the profile's bytes for it when they are
+    // not text: a save must not replace those unless the line was edited.
+    QString m_strLoadedCommandLine;
+    std::optional<QByteArray> m_commandLineBytes;
     std::vector<BuiltControl> m_controls;
     QString m_strAboutMenu;  // empty when the window has no About item
     bool m_bEnded = false;

@@ -77,15 +77,18 @@ void CBoltmenderDlg::OnBrowse() {
 void CBoltmenderDlg::OnSaveSettings() { SaveSettings(); }
 
 void CBoltmenderDlg::OnClose() {
-    if (m_btnStop->isEnabled()) {
-        const MessageAnswer answer =
-            AppMessageBox(this, QString::fromStdString(LoadResourceString(IDS_CONFIRM_CLOSE)),
-                          MessageIcon::Warning, MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes) return;
-        LogEvent(LoadResourceString(IDS_CLOSED));
-    }
+    if (m_btnStop->isEnabled() && !ConfirmCloseWhileMonitoring()) return;
     SaveSettings();
     EndDialog(IDCANCEL);
+}
+
+bool CBoltmenderDlg::ConfirmCloseWhileMonitoring() {
+    const MessageAnswer answer =
+        AppMessageBox(this, QString::fromStdString(LoadResourceString(IDS_CONFIRM_CLOSE)),
+                      MessageIcon::Warning, MessageButtons::YesNo);
+    if (answer != MessageAnswer::Yes) return false;
+    LogEvent(LoadResourceString(IDS_CLOSED));
+    return true;
 }
 
 bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {

@@ -38,8 +38,10 @@ void CBoltmenderDlg::LogEvent(const std::string& message) {
 }
 
 void CBoltmenderDlg::LogError(const std::string& errorText) {
-    const std::string entry =
-        platform::FormatInsert(LoadResourceString(IDS_ERROR_ENTRY), {errorText});
+    std::string entry = platform::FormatInsert(LoadResourceString(IDS_ERROR_ENTRY), {errorText});
+    // The system's descriptions bring their own line end; a text without one
+    // would glue the next entry onto its line. A closing CR only lacks its LF.
+    if (entry.empty() || entry.back() != '\n') entry += entry.ends_with('\r') ? "\n" : "\r\n";
     AppendToEventLog(entry);
     WriteToLogFile(entry);
 }

@@ -72,18 +72,23 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos;
 }
 
+AutostartResult Done() { return {}; }
+AutostartResult Failed(int error, fs::path path) { return {error, std::move(path)}; }
+
 // mkdir for each missing folder down to this one, so that new folders get 0700
 // as the XDG Base Directory Specification asks (create_directories would use 0777).
-bool CreateFolders(const fs::path& folder) {
+AutostartResult CreateFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
         struct stat status {};
         if (::stat(partial.c_str(), &status) == 0) continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return Failed(errno, partial);
     }
     struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (::stat(folder.c_str(), &status) != 0) return Failed(errno, folder);
+    if (!S_ISDIR(status.st_mode)) return Failed(ENOTDIR, folder);
+    return Done();
 }
 
 // Removes the temporary file on every way out but the one that renamed it.
@@ -151,36 +156,40 @@ std::string AutostartEntryText(const std::string& executablePath) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-bool WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
     // Without a known home the path would be relative to whatever folder we run in.
-    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return false;
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute())
+        return Failed(EINVAL, AutostartEntryPath(name));
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();
-    if (!CreateFolders(folder)) return false;
+    if (AutostartResult created = CreateFolders(folder); !created) return created;
 
     // Hidden and without the .desktop ending, so that no session reads it while
     // it is incomplete. Close-on-exec, as another thread may be starting a program.
     std::string pattern = (folder / ("." + name + ".desktop.XXXXXX")).string();
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!fd.IsValid()) return false;
+    if (!fd.IsValid()) return Failed(errno, folder);
     TemporaryFile temporary(std::move(pattern));
 
     // mkostemp makes the file private; an entry is no secret and is normally
     // readable like any other. fsync before rename: a crash must not leave an
     // empty entry in place of the old one.
-    if (WriteAll(fd.Get(), AutostartEntryText(executablePath)) != 0 ||
-        ::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
-        return false;
-    if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return false;
+    if (const int error = WriteAll(fd.Get(), AutostartEntryText(executablePath)); error != 0)
+        return Failed(error, entry);
+    if (::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
+        return Failed(errno, entry);
+    if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return Failed(errno, entry);
     temporary.Keep();
-    return true;
+    return Done();
 }
 
-bool DeleteAutostartEntry(const std::string& name) {
-    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return false;
-    if (::unlink(AutostartEntryPath(name).c_str()) == 0) return true;
+AutostartResult DeleteAutostartEntry(const std::string& name) {
+    const fs::path entry = AutostartEntryPath(name);
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return Failed(EINVAL, entry);
+    if (::unlink(entry.c_str()) == 0) return Done();
     // No entry, or not even a folder it could be in: there was nothing to remove.
-    return errno == ENOENT || errno == ENOTDIR;
+    if (errno == ENOENT || errno == ENOTDIR) return Done();
+    return Failed(errno, entry);
 }
 
 }  // namespace platform

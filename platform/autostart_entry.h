@@ -23,13 +23,21 @@ std::string DesktopExecArgument(const std::string& argument);
 // names the program's theme icon, and is skipped while executablePath is missing.
 std::string AutostartEntryText(const std::string& executablePath);
 
-// Creates or replaces the entry in one step, creating the folders it needs.
-// False when it could not be written; nothing half-written is ever left behind.
-// A name that is empty or holds a "/" is refused, as is a config folder that is
-// not an absolute path.
-bool WriteAutostartEntry(const std::string& name, const std::string& executablePath);
+// What became of a change to the entry: true when it was made; otherwise the
+// system's error number and the file or folder it was met at.
+struct AutostartResult {
+    int error = 0;
+    std::filesystem::path path;
+    explicit operator bool() const { return error == 0; }
+};
 
-// Removes the entry; true also when there was none to remove.
-bool DeleteAutostartEntry(const std::string& name);
+// Creates or replaces the entry in one step, creating the folders it needs.
+// Fails when it could not be written; nothing half-written is ever left behind.
+// A name that is empty or holds a "/" is refused, as is a config folder that is
+// not an absolute path (EINVAL).
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath);
+
+// Removes the entry; succeeds also when there was none to remove.
+AutostartResult DeleteAutostartEntry(const std::string& name);
 
 }  // namespace platform

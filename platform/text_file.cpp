@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -26,6 +28,13 @@ std::string TextModeBytes(std::string_view text) {
     return bytes;
 }
 
+bool SameFile(int firstFd, int secondFd) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(firstFd, &first) == 0 && ::fstat(secondFd, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 bool HeldByAnotherWriter(const FileError& failure) {
@@ -40,17 +49,40 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     // Closed before the new open, or reopening the same file would fail on our own lock.
     Close();
     m_fileName = fileName;
+    return OpenByName();
+}
+
+std::optional<FileError> TextFile::OpenByName() {
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, fileName};
+        return FileError{FileError::Operation::Open, error, m_fileName};
     };
 
+    const FileError notARegularFile{FileError::Operation::Open, 0, m_fileName, true};
+
     // Close-on-exec: the monitored application must not inherit the log, nor
-    // hold its lock after we have closed it.
+    // hold its lock after we have closed it. Not blocking: a FIFO would wait
+    // for a reader, before any window is up. No terminal is to become ours.
     UniqueFd fd;
     do {
-        fd.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        fd.Reset(::open(m_fileName.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     } while (!fd.IsValid() && errno == EINTR);
-    if (!fd.IsValid()) return failure(errno);
+    if (!fd.IsValid()) {
+        // A FIFO without a reader, or a socket, refuses a non-blocking open.
+        const int error = errno;
+        struct stat named {};
+        if (error == ENXIO && ::stat(m_fileName.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return notARegularFile;
+        return failure(error);
+    }
+    struct stat opened {};
+    if (::fstat(fd.Get(), &opened) != 0) return failure(errno);
+    if (!S_ISREG(opened.st_mode)) return notARegularFile;
+    // The writes block again, as a regular file never makes them wait.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(errno);
+    // The file we hold already: our own lock would refuse the new descriptor.
+    if (m_fd.IsValid() && SameFile(m_fd.Get(), fd.Get())) return std::nullopt;
 
     // An advisory lock keeps a second instance from interleaving its entries
     // with ours; it binds only those who ask for it, so readers are not kept out.
@@ -61,7 +93,19 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     if (locked != 0) return failure(errno);
 
     m_fd = std::move(fd);
+    // Whatever was cut short, it was in the file held before.
+    m_bEndsInsideAnEntry = false;
     return std::nullopt;
+}
+
+bool TextFile::NameLeadsToOpenFile() const {
+    struct stat open {};
+    // What cannot be looked at is written to as it is.
+    if (::fstat(m_fd.Get(), &open) != 0) return true;
+    if (open.st_nlink == 0) return false;
+    struct stat named {};
+    if (::stat(m_fileName.c_str(), &named) != 0) return false;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::optional<FileError> TextFile::WriteString(std::string_view text) {
@@ -69,12 +113,26 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
         return FileError{FileError::Operation::Write, error, m_fileName};
     };
     if (!IsOpen()) return failure(EBADF);
+    // Entries written to a file without a name are lost to every reader, and
+    // the lock on it no longer keeps a second instance out of the folder.
+    // Until the name can be opened again, the old file is kept so that the
+    // next entry tries again.
+    if (!NameLeadsToOpenFile()) {
+        if (std::optional<FileError> reopenFailure = OpenByName()) return reopenFailure;
+    }
 
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.
-    if (const int error = WriteAll(m_fd.Get(), TextModeBytes(text)); error != 0) {
+    // After an entry that was cut short, the next one starts on a line of its
+    // own: the cut stays visible and no two entries ever run together.
+    std::string bytes = m_bEndsInsideAnEntry ? TextModeBytes("\r\n") : std::string();
+    bytes += TextModeBytes(text);
+    std::size_t written = 0;
+    if (const int error = WriteAll(m_fd.Get(), bytes, &written); error != 0) {
+        if (written > 0) m_bEndsInsideAnEntry = true;
         return failure(error);
     }
+    m_bEndsInsideAnEntry = false;
     return std::nullopt;
 }
 

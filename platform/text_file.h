@@ -13,8 +13,11 @@ namespace platform {
 struct FileError {
     enum class Operation { Open, Write };
     Operation operation;
-    int error;             // errno of the cause
+    int error;             // errno of the cause; 0 when the cause is below
     std::string fileName;  // as given to Open
+    // Opened, or found by its name, as something other than a regular file
+    // (a FIFO, a device, a socket), which could block us or swallow entries.
+    bool notARegularFile = false;
 };
 
 // Whether an Open failed only because another writer holds the file's lock.
@@ -31,20 +34,32 @@ class TextFile {
 
     // Opens the file for appending, creating it when missing and keeping what
     // it holds, and locks it so that no other writer shares it; readers still
-    // can. A file already open here is closed first, so a failure leaves
-    // nothing open.
+    // can. Anything but a regular file is refused, without waiting for a
+    // reader or a device. A file already open here is closed first, so a
+    // failure leaves nothing open.
     [[nodiscard]] std::optional<FileError> Open(const std::string& fileName);
     bool IsOpen() const { return m_fd.IsValid(); }
 
     // Appends the text with every LF stored as CR LF, even one that follows a
-    // CR. A failure leaves the file open; the next write tries again.
+    // CR. A failure leaves the file open; the next write tries again, and
+    // after a write that was cut short it starts with a line end of its own.
+    // When the name no longer leads to the open file (removed, or renamed and
+    // perhaps replaced), the file of that name is opened again first, as Open
+    // does; a failure to do so is returned as an open failure and the write is
+    // not made.
     [[nodiscard]] std::optional<FileError> WriteString(std::string_view text);
 
     void Close();
 
   private:
+    // Opens m_fileName into m_fd; on failure m_fd is left as it was.
+    std::optional<FileError> OpenByName();
+    bool NameLeadsToOpenFile() const;
+
     UniqueFd m_fd;
-    std::string m_fileName;  // kept after a failed Open or a Close, to name it in errors
+    std::string m_fileName;
+    bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line  //
+                                        // kept after a failed Open or a Close, to name it in errors
 };
 
 }  // namespace platform

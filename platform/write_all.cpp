@@ -5,17 +5,23 @@
 
 namespace platform {
 
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes, std::size_t* written) {
+    std::size_t total = 0;
+    const auto finish = [&](int error) {
+        if (written) *written = total;
+        return error;
+    };
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            return finish(errno);
         }
-        if (written == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (count == 0) return finish(EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+        total += static_cast<std::size_t>(count);
     }
-    return 0;
+    return finish(0);
 }
 
 }  // namespace platform

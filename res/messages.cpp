@@ -32,6 +32,13 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
     {MessageId::FileInUse, "it is in use by another program"},
+    // A log that is a FIFO, a device, a socket or the like.
+    {MessageId::FileNotRegular, "it is not a regular file"},
+    {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
+    {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
+    {MessageId::ExecutableNotFound,
+     "The autostart entry cannot be written: the path of this program cannot be found."},
     {MessageId::UnknownError, "Unknown error %s"},
     {MessageId::SystemTextLine, "%s\r\n"},
     {MessageId::StartedButNotMonitored,
@@ -96,13 +103,23 @@ std::string CommandLineErrorText(platform::CommandLineError error) {
 }
 
 std::string DescribeFileError(const platform::FileError& failure) {
-    const std::string cause = platform::HeldByAnotherWriter(failure)
+    const std::string cause = failure.notARegularFile ? ComposeMessage(MessageId::FileNotRegular)
+                              : platform::HeldByAnotherWriter(failure)
                                   ? ComposeMessage(MessageId::FileInUse)
                                   : DescribeSystemError(failure.error);
     return ComposeMessage(failure.operation == platform::FileError::Operation::Open
                               ? MessageId::FileCannotBeOpened
                               : MessageId::FileCannotBeWritten,
                           {failure.fileName, cause});
+}
+
+std::string ProfileNotWrittenText(const std::string& file, int error) {
+    return ComposeMessage(MessageId::ProfileNotWritten, {file, DescribeSystemError(error)});
+}
+
+std::string AutostartNotSavedText(bool writing, const std::string& path, int error) {
+    return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
+                          {path, DescribeSystemError(error)});
 }
 
 std::string UnmonitoredStartText(int error) {

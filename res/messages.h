@@ -23,6 +23,11 @@ enum class MessageId {
     FileCannotBeOpened,
     FileCannotBeWritten,
     FileInUse,
+    FileNotRegular,
+    ProfileNotWritten,
+    AutostartNotWritten,
+    AutostartNotRemoved,
+    ExecutableNotFound,
     UnknownError,
     SystemTextLine,
     StartedButNotMonitored,
@@ -54,6 +59,11 @@ std::string CommandLineErrorText(platform::CommandLineError error);
 // Plain words for a report that names the file and the cause, for example
 // "Boltmender.log" cannot be opened: it is in use by another program.
 std::string DescribeFileError(const platform::FileError& failure);
+
+// A save that did not keep what the user asked for: what could not be written,
+// where, and the system's words for why.
+std::string ProfileNotWrittenText(const std::string& file, int error);
+std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
 
 // The failure of a start whose monitoring thread could not be made.
 std::string UnmonitoredStartText(int error);

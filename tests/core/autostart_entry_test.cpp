@@ -147,10 +147,28 @@ TEST_F(AutostartFolderTest, PlainFileWhereAFolderShouldBeRefusesTheWrite) {
         const auto before = FolderContents(layout.Path());
         ScopedEnvironment configured("XDG_CONFIG_HOME", (layout / "config").string());
 
-        EXPECT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+        const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
+        EXPECT_FALSE(written);
+        // Named where it was met, in the system's terms.
+        EXPECT_EQ(written.error, ENOTDIR);
+        EXPECT_EQ(written.path, layout / "config/autostart");
         EXPECT_TRUE(DeleteAutostartEntry(kName));
         EXPECT_EQ(FolderContents(layout.Path()), before);
     }
+}
+
+TEST_F(AutostartFolderTest, EntryThatIsAFolderFailsBothWaysAndSaysWhere) {
+    const fs::path entry = m_temp / "config" / "autostart" / "boltmender.desktop";
+    fs::create_directories(entry / "inside");
+    const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EISDIR);
+    EXPECT_EQ(written.path, entry);
+    const platform::AutostartResult removed = DeleteAutostartEntry(kName);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(removed.error, EISDIR);
+    EXPECT_EQ(removed.path, entry);
+    EXPECT_TRUE(fs::is_directory(entry / "inside"));
 }
 
 TEST_F(AutostartFolderTest, FailedWriteKeepsTheOldEntryAndLeavesNoTemporaryFile) {
@@ -166,11 +184,13 @@ TEST_F(AutostartFolderTest, FailedWriteKeepsTheOldEntryAndLeavesNoTemporaryFile)
     smallLimit.rlim_cur = 16;
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
-    const bool written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
+    const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     ::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EFBIG);
+    EXPECT_EQ(written.path, autostart / "boltmender.desktop");
     EXPECT_EQ(FolderContents(autostart), before);
 }
 

@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +269,88 @@ TEST_F(TextFileTest, OtherProgramsCannotTakeTheLockButCanRead) {
     EXPECT_EQ(RunShellCommand("flock -n " + kLogName + " true").exitCode, 0);
 }
 
+// ---- The name taken away while the log is open ----
+
+TEST_F(TextFileTest, RemovedOrRenamedLogIsOpenedAgainByNameAndLockedAgain) {
+    struct Case {
+        const char* what;
+        void (*takeAway)(const fs::path& log);
+        std::string before;  // what the file under the name holds before the next entry
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& log) { fs::remove(log); }, ""},
+        {"renamed", [](const fs::path& log) { fs::rename(log, "Boltmender.log.1"); }, ""},
+        {"renamed, then a new file made by hand",
+         [](const fs::path& log) {
+             fs::rename(log, "Boltmender.log.1");
+             test_support::WriteFile(log, "by hand\r\n");
+         },
+         "by hand\r\n"},
+        {"renamed, then another file renamed onto the name",
+         [](const fs::path& log) {
+             test_support::WriteFile("fresh", "fresh\r\n");
+             fs::rename(log, "Boltmender.log.1");
+             fs::rename("fresh", log);
+         },
+         "fresh\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(LogPath());
+        fs::remove("Boltmender.log.1");
+        TextFile file;
+        ASSERT_FALSE(file.Open(kLogName));
+        ASSERT_FALSE(file.WriteString("old entry\n"));
+        c.takeAway(LogPath());
+        EXPECT_FALSE(file.WriteString("first after\n"));
+        EXPECT_FALSE(file.WriteString("second after\n"));
+        EXPECT_EQ(ReadFile(LogPath()), c.before + "first after\r\nsecond after\r\n");
+        if (fs::exists("Boltmender.log.1")) {
+            EXPECT_EQ(ReadFile("Boltmender.log.1"), "old entry\r\n");
+        }
+        // The file under the name is ours again: a second instance is kept out.
+        TextFile rival;
+        ExpectFailure(rival.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+        // And the file opened again is written as the first was.
+        const int fd = OwnDescriptorOf(LogPath());
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        EXPECT_NE(::fcntl(fd, F_GETFL) & O_APPEND, 0);
+    }
+}
+
+TEST_F(TextFileTest, NameTakenByAnotherInstanceFailsEachEntryUntilItLetsGo) {
+    TextFile file;
+    ASSERT_FALSE(file.Open(kLogName));
+    fs::remove(LogPath());
+    OtherInstance other;
+    ASSERT_TRUE(other.Holding());
+    for (const char* text : {"first\n", "second\n"}) {
+        SCOPED_TRACE(text);
+        const std::optional<FileError> failure = file.WriteString(text);
+        ExpectFailure(failure, FileError::Operation::Open, EWOULDBLOCK);
+        ASSERT_TRUE(failure);
+        EXPECT_NE(DescribeFileError(*failure).find("in use by another program"), std::string::npos);
+        EXPECT_TRUE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(LogPath()), "");
+    other.LetGo();
+    EXPECT_FALSE(file.WriteString("third\n"));
+    EXPECT_EQ(ReadFile(LogPath()), "third\r\n");
+}
+
+TEST_F(TextFileTest, NameThatCannotBeOpenedAgainFailsEachEntryAndLaterEntriesStillTry) {
+    TextFile file;
+    ASSERT_FALSE(file.Open(kLogName));
+    fs::remove(LogPath());
+    fs::create_directory(kLogName);
+    ExpectFailure(file.WriteString("lost\n"), FileError::Operation::Open, EISDIR);
+    ExpectFailure(file.WriteString("lost too\n"), FileError::Operation::Open, EISDIR);
+    fs::remove(LogPath());
+    EXPECT_FALSE(file.WriteString("kept\n"));
+    EXPECT_EQ(ReadFile(LogPath()), "kept\r\n");
+}
+
 // ---- Failures ----
 
 TEST_F(TextFileTest, WritingWithNothingOpenFailsWithBadDescriptor) {
@@ -310,48 +394,41 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
     }
 }
 
-// Lowers the largest file size this process may write, and restores it.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        // Past the limit the system would otherwise end the process instead of failing the write.
-        m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lowered{bytes, m_previous.rlim_max};
-        m_applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() { Lift(); }
+using test_support::FileSizeLimit;
 
-    bool Applied() const { return m_applied; }
-    void Lift() {
-        if (!std::exchange(m_applied, false)) return;
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        ::signal(SIGXFSZ, m_previousHandler);
-    }
-
-  private:
-    rlimit m_previous{};
-    sighandler_t m_previousHandler = SIG_DFL;
-    bool m_applied = false;
-};
-
-TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteTriesAgain) {
+TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOnANewLine) {
     TextFile file;
     ASSERT_FALSE(file.Open(kLogName));
-    FileSizeLimit limit(4);
-    ASSERT_TRUE(limit.Applied());
-    // The system takes the first four bytes and refuses the rest: the failure
-    // is reported, not lost in the retry of the partial write.
-    const std::optional<FileError> cutShort = file.WriteString("abcdef\n");
-    const std::optional<FileError> refused = file.WriteString("z\n");
-    limit.Lift();
-    ExpectFailure(cutShort, FileError::Operation::Write, EFBIG);
-    ExpectFailure(refused, FileError::Operation::Write, EFBIG);
+    ASSERT_FALSE(file.WriteString("whole\r\n"));
+    const std::string whole = "whole\r\r\n";
+    {
+        FileSizeLimit limit(whole.size() + 4);
+        ASSERT_TRUE(limit.Applied());
+        // The system takes the first four bytes and refuses the rest: the failure
+        // is reported, not lost in the retry of the partial write.
+        ExpectFailure(file.WriteString("abcdef\r\n"), FileError::Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("refused\r\n"), FileError::Operation::Write, EFBIG);
+    }
+    {
+        // Cut again, this time inside the line end that ends the cut entry.
+        FileSizeLimit limit(whole.size() + 4 + 2);
+        ASSERT_TRUE(limit.Applied());
+        ExpectFailure(file.WriteString("ghijk\r\n"), FileError::Operation::Write, EFBIG);
+    }
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_FALSE(file.WriteString("g\n"));
-    EXPECT_EQ(ReadFile(LogPath()), "abcdg\r\n");
+    EXPECT_FALSE(file.WriteString("after\r\n"));
+    EXPECT_FALSE(file.WriteString("next\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), whole + "abcd\r\r" + "\r\r\nafter\r\r\nnext\r\r\n");
+
+    // Opened anew, the file starts with no cut entry to end.
+    {
+        FileSizeLimit limit(ReadFile(LogPath()).size() + 1);
+        ASSERT_TRUE(limit.Applied());
+        ExpectFailure(file.WriteString("xy\r\n"), FileError::Operation::Write, EFBIG);
+    }
+    ASSERT_FALSE(file.Open("other.log"));
+    EXPECT_FALSE(file.WriteString("other\r\n"));
+    EXPECT_EQ(ReadFile("other.log"), "other\r\r\n");
 }
 
 TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
@@ -378,21 +455,78 @@ TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
     for (const Case& c : cases) EXPECT_EQ(DescribeFileError(c.failure), c.words);
 }
 
-// ---- A full device (registered in CMake under a lock of its own: the lock on
-// /dev/full is shared by every process on the machine) ----
+// ---- Not a regular file ----
 
-TEST_F(TextFileTest, DevFullEveryWriteFailsWithNoSpaceAndEveryWriteIsTried) {
-    fs::create_symlink("/dev/full", kLogName);
+// A FIFO's reader, opened without waiting for a writer.
+class FifoReader {
+  public:
+    explicit FifoReader(const fs::path& fifo)
+        : m_fd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    bool IsOpen() const { return m_fd.IsValid(); }
+    // What a writer has put in so far.
+    ssize_t Pending() const { return ::read(m_fd.Get(), m_buffer, sizeof m_buffer); }
+
+  private:
+    platform::UniqueFd m_fd;
+    mutable char m_buffer[64];
+};
+
+// A folder entry that is a listening socket.
+platform::UniqueFd BindSocket(const fs::path& path) {
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fd.Reset();
+    return fd;
+}
+
+// Each would block the start-up (a FIFO without a reader), hand entries to
+// whoever reads (a FIFO with one) or swallow them (devices).
+TEST_F(TextFileTest, AnythingButARegularFileIsRefusedAtOnceAndGetsNothing) {
+    const fs::path fifo = fs::path(kLogName);
+    const char* const cases[] = {"FIFO without a reader", "FIFO with a reader", "/dev/null",
+                                 "/dev/full", "socket"};
+    for (const std::string what : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(LogPath());
+        std::optional<FifoReader> reader;
+        platform::UniqueFd socket;
+        if (what.starts_with("FIFO")) {
+            ASSERT_EQ(::mkfifo(kLogName.c_str(), 0600), 0);
+            if (what == "FIFO with a reader") reader.emplace(fifo);
+        } else if (what == "socket") {
+            socket = BindSocket(LogPath());
+            ASSERT_TRUE(socket.IsValid());
+        } else {
+            fs::create_symlink(what, kLogName);
+        }
+        TextFile file;
+        const std::optional<FileError> failure = file.Open(kLogName);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->operation, FileError::Operation::Open);
+        EXPECT_TRUE(failure->notARegularFile);
+        EXPECT_EQ(DescribeFileError(*failure),
+                  "\"Boltmender.log\" cannot be opened: it is not a regular file.");
+        EXPECT_FALSE(file.IsOpen());
+        ExpectFailure(file.WriteString("x\n"), FileError::Operation::Write, EBADF);
+        if (reader) {
+            ASSERT_TRUE(reader->IsOpen());
+            EXPECT_LE(reader->Pending(), 0);
+        }
+    }
+}
+
+TEST_F(TextFileTest, RemovedLogReplacedByAFifoIsRefusedForEachEntry) {
     TextFile file;
     ASSERT_FALSE(file.Open(kLogName));
-    for (const char* text : {"first\n", "second\n", "third"}) {
-        SCOPED_TRACE(text);
-        const std::optional<FileError> failure = file.WriteString(text);
-        ExpectFailure(failure, FileError::Operation::Write, ENOSPC);
+    fs::remove(LogPath());
+    ASSERT_EQ(::mkfifo(kLogName.c_str(), 0600), 0);
+    for (int entry = 0; entry < 2; ++entry) {
+        const std::optional<FileError> failure = file.WriteString("x\n");
         ASSERT_TRUE(failure);
-        EXPECT_EQ(DescribeFileError(*failure),
-                  "\"Boltmender.log\" cannot be written: No space left on device.");
-        EXPECT_TRUE(file.IsOpen());
+        EXPECT_TRUE(failure->notARegularFile);
     }
 }
 

@@ -62,9 +62,23 @@ cmp -s -n "$before_size" "$X_SESSION_DIR/log-before" "$(log_file)" ||
 bytes_match "$(log_file)" "$started_entries" "$before_size" ||
     fail "the new entries are not two whole entries after the earlier ones: $(shown_log)"
 
-x_step "Escape ends the new utility with status 0; both runs of the program are alive"
+x_step "Escape while monitoring asks first; No keeps the utility monitoring"
 x_key "$main" Escape || fail "could not press Escape"
+box=$(x_wait_window "$box_title") || fail "Escape asked nothing"
+text=$(box_text "$box") || fail "could not read the question"
+[[ "$text" == *"Do you want to stop monitoring and close Boltmender?"* ]] ||
+    fail "the question reads \"$text\""
+x_key "$box" alt+n || fail "could not answer No"
+x_wait_window_gone "$box" || fail "the question stayed after No"
+x_running "$pid" || fail "the new utility ended after No"
+log_entries | grep -qxF "Boltnemder was closed." && fail "No logged the closing entry"
+
+x_step "Escape and Yes end the new utility with status 0 and the closing entry; both runs of the program are alive"
+x_key "$main" Escape || fail "could not press Escape"
+box=$(x_wait_window "$box_title") || fail "the second Escape asked nothing"
+x_key "$box" alt+y || fail "could not answer Yes"
 x_wait_exit "$pid" || fail "the new utility still runs after Escape"
+wait_for_entry "Boltnemder was closed." 5 || fail "no closing entry"
 ((X_EXIT_STATUS == 0)) || fail "the new utility ended with status $X_EXIT_STATUS"
 for run in $(recorded_pids "$watched"); do
     kill -0 "$run" 2>/dev/null || fail "run $run of the program has ended"

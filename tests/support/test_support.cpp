@@ -14,10 +14,39 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace test_support {
 
 namespace fs = std::filesystem;
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_previous);
+    // Past the limit the system would otherwise end the process instead of failing the write.
+    m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{bytes, m_previous.rlim_max};
+    m_applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+}
+
+void FileSizeLimit::Lift() {
+    if (!std::exchange(m_applied, false)) return;
+    ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    ::signal(SIGXFSZ, m_previousHandler);
+}
+
+namespace {
+
+bool MakeSparseFile(const fs::path& path, std::uintmax_t size) {
+    std::error_code error;
+    if (!fs::exists(path, error)) WriteFile(path, "");
+    fs::resize_file(path, size, error);
+    return !error;
+}
+
+}  // namespace
+
+LogAtSizeLimit::LogAtSizeLimit(const fs::path& log)
+    : m_made(MakeSparseFile(log, kSize)), m_limit(m_made ? kSize : RLIM_INFINITY) {}
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "boltmender-test-XXXXXX").string();

@@ -1,6 +1,8 @@
 // Small helpers for tests that run real processes.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -45,6 +47,37 @@ int NiceOf(pid_t pid);
 
 // Polls until the condition holds or the time is up; returns the last result.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// Lowers the largest file size this process, and what it starts meanwhile,
+// may write, and restores it.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() { Lift(); }
+
+    bool Applied() const { return m_applied; }
+    void Lift();
+
+  private:
+    rlimit m_previous{};
+    sighandler_t m_previousHandler = SIG_DFL;
+    bool m_applied = false;
+};
+
+// A log file every write to which fails with EFBIG while the limit lasts: it
+// already has the largest size allowed (sparse, so it takes no room).
+class LogAtSizeLimit {
+  public:
+    explicit LogAtSizeLimit(const std::filesystem::path& log);
+    bool Applied() const { return m_made && m_limit.Applied(); }
+
+  private:
+    static constexpr rlim_t kSize = rlim_t(1) << 30;
+    bool m_made;
+    FileSizeLimit m_limit;
+};
 
 // Quotes a path for a command line of the shell's rules.
 std::string Quoted(const std::filesystem::path& path);

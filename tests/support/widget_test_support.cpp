@@ -50,14 +50,14 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     // A check that fails inside the loop ends the dialog, so the test goes on to report it.
     Later([&dialog, body = std::move(body)] {
         body();
-        if (QTest::currentTestFailed()) dialog.reject();
+        if (QTest::currentTestFailed()) dialog.EndDialog(IDCANCEL);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] {
         QWARN("the dialog was still open after two minutes");
         QApplication::closeAllWindows();
-        dialog.reject();
+        dialog.EndDialog(IDCANCEL);
     });
     watchdog.start(120000);
     // As the application object does: messages with no target window go to the main window.

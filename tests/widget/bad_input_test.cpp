@@ -226,11 +226,12 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
         QVERIFY2(box.text.contains(failure), qPrintable(box.text));
         QCOMPARE(box.icon, MessageIcon::Critical);
         QCOMPARE(box.buttons, MessageButtons::Ok);
-        // The same text ends the log, in an error entry.
+        // The same text ends the log, in an error entry that ends its line.
+        const QString ended = box.text.endsWith('\n') ? box.text : box.text + "\r\n";
         QCOMPARE(WithoutTimestamps(EventLogText(dialog)),
-                 starting + "* ERROR: " + QString(box.text).replace("\r\n", "\n"));
+                 starting + "* ERROR: " + QString(ended).replace("\r\n", "\n"));
         QCOMPARE(diskText.toUtf8(),
-                 startingOnDisk + "* ERROR: " + QString(box.text).replace("\n", "\r\n").toUtf8());
+                 startingOnDisk + "* ERROR: " + QString(ended).replace("\n", "\r\n").toUtf8());
         QVERIFY(witnesses.Runs().empty());
     }
     QVERIFY2(!fs::exists(witnesses.Marker()), "a shell acted on the command line");

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -55,7 +56,8 @@ class CommandsTest : public QObject {
     void closingWhileIdleAsksNothingAndSaves();
     void closingWhileMonitoringAsksFirst_data();
     void closingWhileMonitoringAsksFirst();
-    void escapeEndsWithoutAskingLoggingOrSaving();
+    void escapeAsksWhileMonitoringAndNeverSaves_data();
+    void escapeAsksWhileMonitoringAndNeverSaves();
     void theAutoSwitchStartsMonitoringMinimized_data();
     void theAutoSwitchStartsMonitoringMinimized();
     void aFailingAutomaticStartRestoresTheWindowBeforeItsBox();
@@ -70,8 +72,8 @@ void CommandsTest::startWithAnEmptyFieldFailsAndStaysIdle() {
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
-    QVERIFY(
-        EventLogText(dialog).endsWith("Command line: \n* ERROR: " + Text(IDS_EMPTY_COMMAND_LINE)));
+    QVERIFY(EventLogText(dialog).endsWith(
+        "Command line: \n* ERROR: " + Text(IDS_EMPTY_COMMAND_LINE) + "\n"));
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text, Text(IDS_EMPTY_COMMAND_LINE));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
@@ -108,7 +110,7 @@ void CommandsTest::aRestartIsLoggedAsOneEntry() {
         Click(dialog, "IDC_START");
         QTRY_VERIFY_WITH_TIMEOUT(EventLogEntries(dialog).contains(RestartedEntry()), 30000);
         QVERIFY(ShowsMonitoring(dialog));
-        dialog.reject();
+        dialog.EndDialog(IDCANCEL);
     });
     QVERIFY(environment.boxes.empty());
     QVERIFY(programs.Pids().size() >= 2);
@@ -238,7 +240,7 @@ void CommandsTest::closingWhileMonitoringAsksFirst() {
             Click(dialog, "IDC_START");
             dialog.close();
             stillOpen = dialog.isVisible() && ShowsMonitoring(dialog);
-            if (stillOpen) dialog.reject();
+            if (stillOpen) dialog.EndDialog(IDCANCEL);
         });
         QCOMPARE(environment.boxes.size(), std::size_t(1));
         QCOMPARE(environment.boxes[0].text, Text(IDS_CONFIRM_CLOSE));
@@ -257,21 +259,54 @@ void CommandsTest::closingWhileMonitoringAsksFirst() {
     QVERIFY(test_support::IsAlive(programs.Pids()[0]));
 }
 
-void CommandsTest::escapeEndsWithoutAskingLoggingOrSaving() {
+void CommandsTest::escapeAsksWhileMonitoringAndNeverSaves_data() {
+    QTest::addColumn<bool>("monitoring");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("idle") << false << false;
+    QTest::newRow("monitoring, no") << true << false;
+    QTest::newRow("monitoring, yes") << true << true;
+}
+
+void CommandsTest::escapeAsksWhileMonitoringAndNeverSaves() {
+    QFETCH(bool, monitoring);
+    QFETCH(bool, yes);
     WidgetTestEnvironment environment;
+    environment.answerToQuestions = yes ? MessageAnswer::Yes : MessageAnswer::No;
     RecordedPrograms programs(environment);
+    bool stillOpen = false;
+    bool stillMonitoring = false;
     {
         CBoltmenderDlg dialog({}, kShortTimings);
         const int result = RunModal(dialog, [&] {
             Type(dialog, programs.Recorded("exec sleep 30"));
-            Click(dialog, "IDC_START");
-            QTest::keyClick(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE"), Qt::Key_Escape);
+            if (monitoring) Click(dialog, "IDC_START");
+            // Also when the focus is in the event log box.
+            QTest::keyClick(Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG"), Qt::Key_Escape);
+            stillOpen = dialog.isVisible();
+            stillMonitoring = stillOpen && ShowsMonitoring(dialog);
+            if (stillOpen) dialog.EndDialog(IDCANCEL);
         });
         QCOMPARE(result, IDCANCEL);
-        QCOMPARE(EventLogEntries(dialog).size(), 2);
+        QCOMPARE(stillOpen, monitoring && !yes);
+        QCOMPARE(stillMonitoring, monitoring && !yes);
+        QStringList entries;
+        if (monitoring) {
+            entries << "Starting the application...\n\nCommand line: " +
+                           programs.Recorded("exec sleep 30")
+                    << Text(IDS_STARTED);
+        }
+        if (yes) entries << Text(IDS_CLOSED).trimmed();
+        QCOMPARE(EventLogEntries(dialog), entries);
     }
-    QVERIFY(environment.boxes.empty());
+    QCOMPARE(environment.boxes.size(), std::size_t(monitoring ? 1 : 0));
+    if (monitoring) {
+        QCOMPARE(environment.boxes[0].text, Text(IDS_CONFIRM_CLOSE));
+        QCOMPARE(environment.boxes[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+    }
+    if (yes) QVERIFY(LogFileBytes(environment).ends_with(" - Boltnemder was closed.\r\n\r\r\n"));
     QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));
+    if (!monitoring) return;
     // Nothing watches the program any more: ended now, it stays ended.
     const pid_t pid = programs.Pids()[0];
     QVERIFY(test_support::IsAlive(pid));
@@ -305,7 +340,7 @@ void CommandsTest::theAutoSwitchStartsMonitoringMinimized() {
     RunModal(dialog, [&] {
         QCOMPARE(ShowsMonitoring(dialog), automatic);
         QTRY_COMPARE(dialog.isMinimized(), automatic);
-        dialog.reject();
+        dialog.EndDialog(IDCANCEL);
     });
     QCOMPARE(programs.Pids().size(), std::size_t(automatic ? 1 : 0));
     QVERIFY(environment.boxes.empty());

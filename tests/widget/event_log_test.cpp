@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
@@ -29,6 +30,8 @@ class EventLogTest : public QObject {
 
   private slots:
     void entriesHaveTheirExactBytesOnDiskAndOnScreen();
+    void anErrorEntryEndsItsLineOnceWhateverItsTextEndsWith_data();
+    void anErrorEntryEndsItsLineOnceWhateverItsTextEndsWith();
     void anExistingLogIsAppendedTo();
     void aLogHeldByAnotherInstanceEndsTheStartUp();
     void everyFailedWriteIsReportedAndTheScreenKeepsTheEntry();
@@ -41,7 +44,7 @@ void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
     RunModal(dialog, [&] {
         dialog.LogEvent("The application was started successfully.");
         dialog.LogEvent("50%s done, %d left, 100%");
-        // An empty field: the starting entry, then an error entry without a line end.
+        // An empty field: the starting entry, then an error entry that ends its own line.
         Control<QPushButton>(dialog, "IDC_START")->click();
         dialog.LogEvent("next");
         dialog.reject();
@@ -50,7 +53,7 @@ void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
         "<ts> - The application was started successfully.\r\r\n"
         "<ts> - 50%s done, %d left, 100%\r\r\n"
         "<ts> - Starting the application...\r\r\n\r\r\nCommand line: \r\r\n"
-        "* ERROR: The command line is empty.<ts> - next\r\r\n";
+        "* ERROR: The command line is empty.\r\r\n<ts> - next\r\r\n";
     const std::string bytes = LogFileBytes(environment);
     QVERIFY2(Entries(expectedOnDisk).match(QString::fromStdString(bytes)).hasMatch(),
              bytes.c_str());
@@ -59,12 +62,46 @@ void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
         "<ts> - The application was started successfully.\n"
         "<ts> - 50%s done, %d left, 100%\n"
         "<ts> - Starting the application...\n\nCommand line: \n"
-        "* ERROR: The command line is empty.<ts> - next\n";
+        "* ERROR: The command line is empty.\n<ts> - next\n";
     QVERIFY2(Entries(expectedOnScreen).match(EventLogText(dialog)).hasMatch(),
              qPrintable(EventLogText(dialog)));
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text, QString("The command line is empty."));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Critical);
+}
+
+void EventLogTest::anErrorEntryEndsItsLineOnceWhateverItsTextEndsWith_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QString>("onScreen");
+    QTest::newRow("no line end") << QByteArray("cut") << QByteArray("cut\r\r\n") << "cut\n";
+    // The system's descriptions: written as they always were.
+    QTest::newRow("CR LF") << QByteArray("words\r\n") << QByteArray("words\r\r\n") << "words\n";
+    QTest::newRow("LF") << QByteArray("words\n") << QByteArray("words\r\n") << "words\n";
+    QTest::newRow("CR") << QByteArray("words\r") << QByteArray("words\r\r\n") << "words\n";
+    QTest::newRow("empty") << QByteArray() << QByteArray("\r\r\n") << "\n";
+}
+
+void EventLogTest::anErrorEntryEndsItsLineOnceWhateverItsTextEndsWith() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, onScreen);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        dialog.LogError(text.toStdString());
+        dialog.LogEvent("next");
+        dialog.reject();
+    });
+    const std::string bytes = LogFileBytes(environment);
+    QVERIFY2(Entries("* ERROR: " + onDisk.toStdString() + "<ts> - next\r\r\n")
+                 .match(QString::fromStdString(bytes))
+                 .hasMatch(),
+             bytes.c_str());
+    QVERIFY2(Entries("* ERROR: " + onScreen.toStdString() + "<ts> - next\n")
+                 .match(EventLogText(dialog))
+                 .hasMatch(),
+             qPrintable(EventLogText(dialog)));
 }
 
 void EventLogTest::anExistingLogIsAppendedTo() {
@@ -109,7 +146,8 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
 
 void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
     WidgetTestEnvironment environment;
-    std::filesystem::create_symlink("/dev/full", environment.WorkDir() / "Boltmender.log");
+    const test_support::LogAtSizeLimit full(environment.WorkDir() / "Boltmender.log");
+    QVERIFY(full.Applied());
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
         for (const char* message : {"first", "second", "third"}) dialog.LogEvent(message);
@@ -118,7 +156,7 @@ void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
     QCOMPARE(environment.boxes.size(), std::size_t(3));
     for (const MessageBoxRequest& box : environment.boxes) {
         QVERIFY(box.text.contains("Boltmender.log"));
-        QVERIFY(box.text.contains("No space left on device"));
+        QVERIFY(box.text.contains(strerror(EFBIG)));
         QCOMPARE(box.icon, MessageIcon::Warning);
     }
     QVERIFY(Entries("<ts> - first\n<ts> - second\n<ts> - third\n")

@@ -1,11 +1,17 @@
 // Monitoring through the window while no entry can be written to the log file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
 #include "app/boltmender_dlg.h"
+#include "platform/unique_fd.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -16,11 +22,14 @@ class FaultLogTest : public QObject {
 
   private slots:
     void monitoringGoesOnAndEveryEntryReportsItsFailedWrite();
+    void aLogThatIsNotARegularFileEndsTheStartUpAtOnce_data();
+    void aLogThatIsNotARegularFileEndsTheStartUpAtOnce();
 };
 
 void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     WidgetTestEnvironment environment;
-    fs::create_symlink("/dev/full", environment.WorkDir() / CBoltmenderDlg::kLogFileName);
+    const test_support::LogAtSizeLimit full(environment.WorkDir() / CBoltmenderDlg::kLogFileName);
+    QVERIFY(full.Applied());
     RecordedPrograms programs(environment);
     // Outlives the survival wait, then ends: every check finds it gone.
     const QString commandLine = programs.Recorded("exec sleep 0.6");
@@ -66,9 +75,51 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     QCOMPARE(entriesAtEachReport, expected);
     for (const MessageBoxRequest& box : environment.boxes) {
         QCOMPARE(box.text,
-                 QString("\"Boltmender.log\" cannot be written: No space left on device."));
+                 "\"Boltmender.log\" cannot be written: " + QString(strerror(EFBIG)) + ".");
         QCOMPARE(box.icon, MessageIcon::Warning);
         QCOMPARE(box.buttons, MessageButtons::Ok);
+    }
+}
+
+void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without a reader") << "fifo";
+    QTest::newRow("FIFO with a reader") << "fifo with reader";
+    QTest::newRow("device") << "/dev/null";
+}
+
+// A FIFO used to block the start-up for good, before any window.
+void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
+    QFETCH(QString, kind);
+    WidgetTestEnvironment environment;
+    // Settings and the switch would start monitoring, if the start-up got that far.
+    environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
+    const fs::path log = environment.WorkDir() / CBoltmenderDlg::kLogFileName;
+    platform::UniqueFd reader;
+    if (kind.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(log.c_str(), 0600), 0);
+        if (kind == "fifo with reader") {
+            reader.Reset(::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            QVERIFY(reader.IsValid());
+        }
+    } else {
+        fs::create_symlink(kind.toStdString(), log);
+    }
+
+    CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
+    QCOMPARE(dialog.DoModal(), IDCANCEL);
+    QVERIFY(dialog.StartupFailed());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text,
+             QString("\"Boltmender.log\" cannot be opened: it is not a regular file."));
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+    QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
+    QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+    QVERIFY(ShowsIdle(dialog));
+    if (reader.IsValid()) {
+        char byte;
+        QVERIFY(::read(reader.Get(), &byte, 1) <= 0);
     }
 }
 

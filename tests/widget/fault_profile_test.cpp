@@ -5,8 +5,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "app/boltmender_dlg.h"
 #include "platform/autostart_entry.h"
@@ -52,6 +55,10 @@ Obstacle PlaceObstacle(const WidgetTestEnvironment& environment, const QString& 
         fs::create_directories(environment.ProfilePath());
         return {environment.ProfilePath(), {}};
     }
+    if (where == "autostart entry is a folder") {
+        fs::create_directories(environment.AutostartEntryPath());
+        return {environment.AutostartEntryPath(), {}};
+    }
     const fs::path path =
         where == "organisation folder is a file" ? environment.ConfigHome() / "Fenwyk"
         : where == "config home is a file"       ? environment.ConfigHome()
@@ -79,6 +86,9 @@ class FaultProfileTest : public QObject {
     void aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave();
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved_data();
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved();
+    void anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten();
+    void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data();
+    void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm();
 };
@@ -139,43 +149,170 @@ void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave() {
 void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved_data() {
     QTest::addColumn<bool>("profileSaved");
     QTest::addColumn<bool>("entrySaved");
-    QTest::newRow("profile is a folder") << false << true;
-    QTest::newRow("organisation folder is a file") << false << true;
-    QTest::newRow("config home is a file") << false << false;
-    QTest::newRow("autostart folder is a file") << true << false;
+    // The system's error each failure reports; 0 for none.
+    QTest::addColumn<int>("profileError");
+    QTest::addColumn<int>("entryError");
+    // The error of removing the entry once the box is unchecked.
+    QTest::addColumn<int>("removalError");
+    QTest::newRow("profile is a folder") << false << true << EISDIR << 0 << 0;
+    QTest::newRow("organisation folder is a file") << false << true << ENOTDIR << 0 << 0;
+    QTest::newRow("config home is a file") << false << false << ENOTDIR << ENOTDIR << 0;
+    QTest::newRow("autostart folder is a file") << true << false << 0 << ENOTDIR << 0;
+    QTest::newRow("autostart entry is a folder") << true << false << 0 << EISDIR << EISDIR;
 }
 
+// A save that did not keep everything says what, where and why, in a warning
+// box while the window is still there, and in an error entry.
 void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
     QFETCH(bool, profileSaved);
     QFETCH(bool, entrySaved);
+    QFETCH(int, profileError);
+    QFETCH(int, entryError);
+    QFETCH(int, removalError);
     WidgetTestEnvironment environment;
     const Obstacle obstacle = PlaceObstacle(environment, QTest::currentDataTag());
+    const QString profile = QString::fromStdString(environment.ProfilePath().string());
+    const QString entryAt =
+        QString::fromStdString((entryError == EISDIR ? environment.AutostartEntryPath()
+                                                     : environment.ConfigHome() / "autostart")
+                                   .string());
+    const QString entry = QString::fromStdString(environment.AutostartEntryPath().string());
+    const QString profileReport = profileError == 0
+                                      ? QString()
+                                      : "The settings cannot be saved to \"" + profile +
+                                            "\": " + strerror(profileError) + ".";
+    const QString entryReport = entryError == 0 ? QString()
+                                                : "The autostart entry cannot be written to \"" +
+                                                      entryAt + "\": " + strerror(entryError) + ".";
+    const QString removed = removalError == 0
+                                ? QString()
+                                : "The autostart entry \"" + entry +
+                                      "\" cannot be removed: " + strerror(removalError) + ".";
+    // One box and one entry for each save, with a line for each failure.
+    const auto joined = [](const QStringList& lines) {
+        QStringList present = lines;
+        present.removeAll(QString());
+        return present.join("\r\n");
+    };
+    const QString saveReport = joined({profileReport, entryReport});
+    const QString removalReport = joined({profileReport, removed});
 
+    std::vector<bool> windowShownAtEachBox;
+    std::optional<CBoltmenderDlg*> current;
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        windowShownAtEachBox.push_back(current && (*current)->isVisible());
+    };
+    std::string logAfterFirstWindow;
     WithWindow([&](CBoltmenderDlg& dialog) {
+        current = &dialog;
         QVERIFY(Field(dialog)->text().isEmpty());
         QVERIFY(!AutoStartCheck(dialog)->isChecked());
         Field(dialog)->setText("sleep 42");
         AutoStartCheck(dialog)->setChecked(true);
         Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
-        QCOMPARE(fs::exists(environment.AutostartEntryPath()), entrySaved);
+        QCOMPARE(fs::is_regular_file(environment.AutostartEntryPath()), entrySaved);
         dialog.close();
         QVERIFY(!dialog.isVisible());
+        logAfterFirstWindow = LogFileBytes(environment);
     });
+    current.reset();
+    if (QTest::currentTestFailed()) return;
     QVERIFY(Unchanged(obstacle));
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
                  platform::AutostartEntryText(platform::ExecutablePath()));
     }
+    // The button's save and the close's save, each reported.
+    std::vector<MessageBoxRequest> boxes = std::exchange(environment.boxes, {});
+    const std::size_t saveReports = saveReport.isEmpty() ? 0 : 2;
+    QCOMPARE(boxes.size(), saveReports);
+    for (const MessageBoxRequest& box : boxes) {
+        QCOMPARE(box.text, saveReport);
+        QCOMPARE(box.icon, MessageIcon::Warning);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QCOMPARE(box.title, QCoreApplication::applicationName());
+    }
+    QCOMPARE(windowShownAtEachBox, std::vector<bool>(saveReports, true));
+    const std::string errorEntry =
+        "* ERROR: " + QString(saveReport).replace("\n", "\r\n").toStdString() + "\r\r\n";
+    QCOMPARE(logAfterFirstWindow, saveReport.isEmpty() ? std::string() : errorEntry + errorEntry);
 
     // Unchecked, the entry goes where there was one, and the obstacle stays.
     WithWindow([&](CBoltmenderDlg& dialog) {
         AutoStartCheck(dialog)->setChecked(false);
         dialog.close();
     });
-    QVERIFY(!fs::exists(environment.AutostartEntryPath()));
+    QVERIFY(!fs::is_regular_file(environment.AutostartEntryPath()));
     QVERIFY(Unchanged(obstacle));
+    QCOMPARE(environment.boxes.size(), std::size_t(removalReport.isEmpty() ? 0 : 1));
+    if (!removalReport.isEmpty()) QCOMPARE(environment.boxes[0].text, removalReport);
+}
+
+// The running program's path cannot be provoked to be unknown, so the save of
+// the entry is given the empty path that stands for it.
+void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten() {
+    WidgetTestEnvironment environment;
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        const std::optional<std::string> failure = dialog.SaveAutostartEntry(true, std::string());
+        QVERIFY(failure);
+        QCOMPARE(*failure, std::string("The autostart entry cannot be written: the path of this "
+                                       "program cannot be found."));
+        QVERIFY(!fs::exists(environment.AutostartEntryPath()));
+        dialog.ReportSaveFailure({*failure});
+        QVERIFY(!dialog.SaveAutostartEntry(false, std::string()));
+    });
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text.toStdString(),
+             "The autostart entry cannot be written: the path of this program cannot be found.");
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+    QVERIFY(LogFileBytes(environment)
+                .ends_with("* ERROR: The autostart entry cannot be written: "
+                           "the path of this program cannot be found.\r\r\n"));
+}
+
+void FaultProfileTest::handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown");
+    // What the user types over it before the close; empty for nothing.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("comma") << QByteArray("prog --opts=a,b") << "prog --opts=a,b" << QString();
+    QTest::newRow("commas with blanks and an empty item")
+        << QByteArray("prog a, b ,,c") << "prog a, b ,,c" << QString();
+    QTest::newRow("semicolon") << QByteArray("prog a;b") << "prog a;b" << QString();
+    QTest::newRow("quotes") << QByteArray("say \"x y\" 'z'") << "say \"x y\" 'z'" << QString();
+    QTest::newRow("quoted comma") << QByteArray("a \"q,r\" s") << "a \"q,r\" s" << QString();
+    QTest::newRow("non-UTF-8 byte") << QByteArray("prog \xff x") << "prog \uFFFD x" << QString();
+    QTest::newRow("non-UTF-8 byte, edited") << QByteArray("prog \xff x") << "prog \uFFFD x"
+                                            << "sleep 5";
+}
+
+// The reader would make a list of it, cut it at the semicolon or drop its
+// quotes, and the close would save the wreck over the user's line.
+void FaultProfileTest::handWrittenCommandLinesLoadAsWrittenAndSurviveAClose() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    WidgetTestEnvironment environment;
+    environment.WriteProfile(("[Boltmender]\nCmdLine=" + value + "\nAutoStart=0\n").toStdString());
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        QCOMPARE(Field(dialog)->text(), shown);
+        if (!typed.isEmpty()) Field(dialog)->setText(typed);
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    });
+    if (QTest::currentTestFailed()) return;
     QVERIFY(environment.boxes.empty());
+    const QString kept = typed.isEmpty() ? shown : typed;
+    QCOMPARE(Shown(), kept + "|unchecked");
+    // Another close keeps it too.
+    WithWindow([&](CBoltmenderDlg& dialog) { dialog.close(); });
+    QCOMPARE(Shown(), kept + "|unchecked");
+    // Bytes that are not text stay in the profile as they were.
+    const QByteArray profile =
+        QByteArray::fromStdString(test_support::ReadFile(environment.ProfilePath()));
+    QCOMPARE(profile.contains("CmdLine=" + value + "\n"),
+             !QUtf8StringView(value).isValidUtf8() && typed.isEmpty());
 }
 
 void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data() {
