@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <ctime>
+#include <deque>
 #include <vector>
 
 #include "dialog_builder.h"
@@ -36,6 +38,8 @@ class CBoltmenderDlg : public QDialog {
 
     // The event log: ordinary entries carry a timestamp, error entries none.
     void LogEvent(const std::string& message);
+    // An ordinary entry for something that happened at `when`.
+    void LogEvent(const std::string& message, std::time_t when);
     void LogError(const std::string& errorText);
     void AppendToEventLog(std::string text);
     void WriteToLogFile(std::string text);
@@ -54,7 +58,9 @@ class CBoltmenderDlg : public QDialog {
     void OnStopMonitoring();
     void OnBrowse();
     void OnSaveSettings();
-    void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam);
+    // `when`: the moment the monitor reported, which the entry carries.
+    void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
+                         std::time_t when);
     void ShowError(const std::string& text);
 
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +77,7 @@ class CBoltmenderDlg : public QDialog {
     void CloseWindow();
     void SetForegroundWindow();
     void ReportFileError(const platform::FileError& failure);
+    void ShowDeferredFailures();
 
     QIcon m_hIcon;
     CAppMonitor m_monitor;
@@ -87,4 +94,6 @@ class CBoltmenderDlg : public QDialog {
     bool m_bEnded = false;
     int m_nResult = 0;
     bool m_bStartupFailed = false;
+    // Failed relaunches already logged whose box waits for ours to close.
+    std::deque<std::string> m_deferredFailures;
 };

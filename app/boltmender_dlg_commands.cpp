@@ -8,6 +8,7 @@
 #include "program_file_dialog.h"
 #include "res/resource.h"
 #include "res/string_table.h"
+#include "thread_message_pump.h"
 #include "wait_cursor.h"
 
 namespace {
@@ -88,25 +89,42 @@ void CBoltmenderDlg::OnClose() {
 }
 
 bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
+    if (message.message == WM_MODAL_LOOPS_ENDED) {
+        ShowDeferredFailures();
+        return true;
+    }
     if (message.message != WM_MONITOR_NOTIFY) return false;
-    OnMonitorNotify(message.wParam, std::move(message.text));
+    OnMonitorNotify(message.wParam, std::move(message.text), message.time);
     return true;
 }
 
-void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam) {
+void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
+                                     std::time_t when) {
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
     if (wParam != 0) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));
-        LogEvent(text);
+        LogEvent(text, when);
         return;
     }
     const std::string detail = lParam ? *lParam : std::string(" ");
     lParam.reset();
     text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
-    LogEvent(text);
-    ShowError(text);
-    m_btnStart->setEnabled(true);
-    m_btnStop->setEnabled(false);
+    // The entry goes to the log at once; the box, and the return to Idle after
+    // it, wait until no box or wait of ours is open.
+    LogEvent(text, when);
+    m_deferredFailures.push_back(std::move(text));
+    ShowDeferredFailures();
+}
+
+void CBoltmenderDlg::ShowDeferredFailures() {
+    // A window that has ended asks nothing more; its entries are written.
+    while (!m_bEnded && !ThreadMessagePump::ModalScope::IsOpen() && !m_deferredFailures.empty()) {
+        const std::string text = std::move(m_deferredFailures.front());
+        m_deferredFailures.pop_front();
+        ShowError(text);
+        m_btnStart->setEnabled(true);
+        m_btnStop->setEnabled(false);
+    }
 }
 
 void CBoltmenderDlg::ShowError(const std::string& text) {

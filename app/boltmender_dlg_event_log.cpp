@@ -30,9 +30,11 @@ bool CBoltmenderDlg::OpenLogFile() {
     return false;
 }
 
-void CBoltmenderDlg::LogEvent(const std::string& message) {
+void CBoltmenderDlg::LogEvent(const std::string& message) { LogEvent(message, std::time(nullptr)); }
+
+void CBoltmenderDlg::LogEvent(const std::string& message, std::time_t when) {
     const std::string line =
-        platform::LocalTimestampNow() + platform::FormatPrintf(" - %s\r\n", {message});
+        platform::LocalTimestamp(when) + platform::FormatPrintf(" - %s\r\n", {message});
     AppendToEventLog(line);
     WriteToLogFile(line);
 }

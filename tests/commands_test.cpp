@@ -8,6 +8,7 @@
 
 #include "app/boltmender_dlg.h"
 #include "app/program_file_dialog.h"
+#include "platform/local_timestamp.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -23,10 +24,11 @@ void Click(CBoltmenderDlg& dialog, const char* symbol) {
     Control<QPushButton>(dialog, symbol)->click();
 }
 
-void PostNotification(std::uintptr_t wParam, const char* text) {
+void PostNotification(std::uintptr_t wParam, const char* text,
+                      std::time_t when = std::time(nullptr)) {
     platform::PostThreadMessage(
         platform::CurrentThreadQueue(),
-        {WM_MONITOR_NOTIFY, wParam, text ? std::make_unique<std::string>(text) : nullptr});
+        {WM_MONITOR_NOTIFY, wParam, text ? std::make_unique<std::string>(text) : nullptr, when});
 }
 
 std::string SavedCommandLine(const WidgetTestEnvironment& environment) {
@@ -51,7 +53,7 @@ class CommandsTest : public QObject {
     void aNotificationWithoutTextStillReportsTheFailure();
     void notificationsDuringStopAreHandledAfterIt_data();
     void notificationsDuringStopAreHandledAfterIt();
-    void aNotificationDuringAnErrorBoxIsHandledAfterIt();
+    void notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime();
     void closingWhileIdleAsksNothingAndSaves();
     void closingWhileMonitoringAsksFirst_data();
     void closingWhileMonitoringAsksFirst();
@@ -186,24 +188,47 @@ void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
     }
 }
 
-void CommandsTest::aNotificationDuringAnErrorBoxIsHandledAfterIt() {
+void CommandsTest::notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
-    int entriesWhileOpen = -1;
+    // Hours away from now, as after a box left open overnight: an entry stamped
+    // when it is handled would show it.
+    const std::time_t restartedAt = std::time(nullptr) - 5 * 3600;
+    const std::time_t failedAt = restartedAt + 61;
+    const std::string restarted =
+        platform::LocalTimestamp(restartedAt) + " - " + RestartedEntry().toStdString() + "\r\r\n";
+    const std::string failed = platform::LocalTimestamp(failedAt) + " - " +
+                               Text(IDS_TERMINATION_DETECTED).toStdString() + "\r\r\nWARNING!";
+    std::string fileWhileOpen;
+    std::size_t boxesWhileOpen = 0;
     environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
-        if (entriesWhileOpen >= 0) return;
-        PostNotification(1, nullptr);
-        QTest::qWait(200);  // the box's own loop runs; the notification must wait
-        entriesWhileOpen = int(EventLogEntries(dialog).size());
+        if (environment.boxes.size() != 1) return;
+        PostNotification(1, nullptr, restartedAt);
+        PostNotification(0, "gone", failedAt);
+        QTRY_VERIFY(LogFileBytes(environment).ends_with("Error details: gone\r\r\n"));
+        fileWhileOpen = LogFileBytes(environment);
+        QTest::qWait(200);  // the failure's own box must not come on top of this one
+        boxesWhileOpen = environment.boxes.size();
     };
     RunModal(dialog, [&] {
         Click(dialog, "IDC_START");  // empty field: an error box
-        QTRY_COMPARE(EventLogEntries(dialog).size(), 2);
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(2));
         dialog.reject();
     });
-    QCOMPARE(entriesWhileOpen, 1);
-    QVERIFY(EventLogText(dialog).contains(Text(IDS_EMPTY_COMMAND_LINE)));
-    QCOMPARE(EventLogEntries(dialog).last(), RestartedEntry());
+    const std::size_t restartedAtPos = fileWhileOpen.find(restarted);
+    QVERIFY(restartedAtPos != std::string::npos);
+    QVERIFY(fileWhileOpen.find(failed) > restartedAtPos);
+    QVERIFY(fileWhileOpen.find(failed) != std::string::npos);
+    QCOMPARE(boxesWhileOpen, std::size_t(1));
+    QVERIFY(environment.boxes[1].text.endsWith("Error details: gone"));
+    // The screen has the same entries in the same order.
+    const QStringList entries = EventLogEntries(dialog);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[1], RestartedEntry());
+    QVERIFY(entries[2].endsWith("Error details: gone"));
+    QVERIFY(EventLogText(dialog).contains(
+        QString::fromStdString(platform::LocalTimestamp(failedAt) + " - " +
+                               Text(IDS_TERMINATION_DETECTED).toStdString())));
 }
 
 void CommandsTest::closingWhileIdleAsksNothingAndSaves() {
