@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "boltmender_dlg.h"
+#include "busy_wait.h"
 #include "message_box.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
@@ -25,13 +26,17 @@ void CBoltmenderDlg::HandleAutoSwitch() {
 }
 
 void CBoltmenderDlg::OnStartMonitoring() {
+    // Only one command waits at a time: the monitor is not to be called twice at once.
+    if (IsBusy()) return;
     const std::string commandLine = m_editCommandLine->text().toStdString();
     std::string errorText;
     {
         const WaitCursor waiting;
         try {
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
-            m_monitor.Start(commandLine);
+            // The notifications go to this thread, whichever thread waits for the launch.
+            const platform::ThreadRef userInterface = platform::CurrentThreadQueue();
+            RunWhileBusy([&] { m_monitor.Start(commandLine, userInterface); });
             if (!IsIconic()) SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
         } catch (const std::string& text) {
@@ -55,10 +60,13 @@ void CBoltmenderDlg::OnStartMonitoring() {
 }
 
 void CBoltmenderDlg::OnStopMonitoring() {
+    if (IsBusy()) return;
     LogEvent(LoadResourceString(IDS_STOPPING));
     {
         const WaitCursor waiting;
-        m_monitor.Stop(platform::INFINITE);
+        // What a relaunch under way reported before the thread ended is logged
+        // before the stop is.
+        RunWhileBusy([this] { m_monitor.Stop(platform::INFINITE); });
     }
     LogEvent(LoadResourceString(IDS_STOPPED));
     m_btnStart->setEnabled(true);

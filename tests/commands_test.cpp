@@ -3,10 +3,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <thread>
 
 #include "app/boltmender_dlg.h"
+#include "app/busy_wait.h"
 #include "app/program_file_dialog.h"
 #include "platform/local_timestamp.h"
 #include "res/resource.h"
@@ -51,8 +53,9 @@ class CommandsTest : public QObject {
     void aRestartIsLoggedAsOneEntry();
     void aFailedRestartIsLoggedShownAndEndsMonitoring();
     void aNotificationWithoutTextStillReportsTheFailure();
-    void notificationsDuringStopAreHandledAfterIt_data();
-    void notificationsDuringStopAreHandledAfterIt();
+    void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data();
+    void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop();
+    void inputDuringTheStartWaitIsDroppedWhileTheLoopRuns();
     void notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime();
     void closingWhileIdleAsksNothingAndSaves();
     void closingWhileMonitoringAsksFirst_data();
@@ -151,18 +154,22 @@ void CommandsTest::aNotificationWithoutTextStillReportsTheFailure() {
     QVERIFY(environment.boxes[0].text.endsWith("Error details:  "));
 }
 
-void CommandsTest::notificationsDuringStopAreHandledAfterIt_data() {
+void CommandsTest::aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data() {
     QTest::addColumn<bool>("relaunchSucceeds");
     QTest::newRow("success") << true;
     QTest::newRow("failure") << false;
 }
 
-void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
+void CommandsTest::aRelaunchUnderWayAtStopIsLoggedBeforeTheStop() {
     QFETCH(bool, relaunchSucceeds);
     WidgetTestEnvironment environment;
     RecordedPrograms programs(environment);
     // A relaunch that takes a second, so that Stop waits for it.
     CBoltmenderDlg dialog({}, {std::chrono::milliseconds(1000), std::chrono::milliseconds(200)});
+    QStringList entriesAtTheBox;
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        entriesAtTheBox = EventLogEntries(dialog);
+    };
     RunModal(dialog, [&] {
         Type(dialog, programs.OnceThen("sleep 1.1", relaunchSucceeds ? "exec sleep 30" : "exit 0"));
         Click(dialog, "IDC_START");
@@ -171,21 +178,74 @@ void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
         QVERIFY(test_support::WaitUntil([&] { return programs.Pids().size() == 2; }, 30s));
         Click(dialog, "IDC_STOP");
         QVERIFY(ShowsIdle(dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(EventLogEntries(dialog).size(), 5, 10000);
+        QCOMPARE(EventLogEntries(dialog).size(), 5);
+        // A failure's box comes once the command is done.
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(relaunchSucceeds ? 0 : 1));
+        QTest::qWait(200);
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
     const QStringList entries = EventLogEntries(dialog);
     QCOMPARE(entries.size(), 5);
-    QCOMPARE(entries.mid(1, 3),
-             QStringList({Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
+    QCOMPARE(entries.mid(1, 2), QStringList({Text(IDS_STARTED), Text(IDS_STOPPING)}));
+    QCOMPARE(entries[4], Text(IDS_STOPPED));
     if (relaunchSucceeds) {
-        QCOMPARE(entries[4], RestartedEntry());
+        QCOMPARE(entries[3], RestartedEntry());
         QVERIFY(environment.boxes.empty());
     } else {
-        QVERIFY(entries[4].contains("WARNING!"));
+        QVERIFY(entries[3].contains("WARNING!"));
         QCOMPARE(environment.boxes.size(), std::size_t(1));
+        QCOMPARE(entriesAtTheBox, entries);
     }
+}
+
+void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, {std::chrono::milliseconds(1500), std::chrono::milliseconds(60000)});
+    const QString commandLine = programs.Running("exec sleep 30");
+    int ticksDuringTheWait = 0;
+    bool triedDuringTheWait = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!IsBusy()) return;
+        ++ticksDuringTheWait;
+        if (ticksDuringTheWait != 5) return;
+        triedDuringTheWait = true;
+        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, "typed");
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_START"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_STOP"), Qt::LeftButton);
+        Click(dialog, "IDC_START");
+        dialog.close();
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    RunModal(dialog, [&] {
+        Type(dialog, commandLine);
+        ticker.start(10);
+        Click(dialog, "IDC_START");
+        ticker.stop();
+        QVERIFY(triedDuringTheWait);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(ShowsMonitoring(dialog));
+        QTest::qWait(300);  // anything queued would come now
+        QVERIFY(dialog.isVisible());
+        QVERIFY(ShowsMonitoring(dialog));
+        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        QCOMPARE(field->text(), commandLine);
+        // Input counts again once the wait is over.
+        QTest::keyClicks(field, "x");
+        QCOMPARE(field->text(), commandLine + "x");
+        dialog.reject();
+    });
+    // The loop ran through the wait, about every 10 ms.
+    QVERIFY2(ticksDuringTheWait > 10, qPrintable(QString::number(ticksDuringTheWait)));
+    QCOMPARE(EventLogEntries(dialog),
+             QStringList({"Starting the application...\n\nCommand line: " + commandLine,
+                          Text(IDS_STARTED)}));
+    QCOMPARE(programs.Pids().size(), std::size_t(1));
+    QVERIFY(environment.boxes.empty());
 }
 
 void CommandsTest::notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime() {
