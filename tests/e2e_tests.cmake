@@ -9,10 +9,25 @@ foreach(tool Xvfb openbox xdotool xprop xwininfo xauth import convert)
   endif()
 endforeach()
 
+# A small X client that sends a window manager's ping and waits for the answer.
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  pkg_check_modules(BOLTMENDER_XCB IMPORTED_TARGET xcb)
+endif()
+set(BOLTMENDER_E2E_TARGETS Boltmender)
+if(BOLTMENDER_XCB_FOUND)
+  add_executable(net_wm_ping e2e/net_wm_ping.c)
+  target_link_libraries(net_wm_ping PRIVATE PkgConfig::BOLTMENDER_XCB)
+  list(APPEND BOLTMENDER_E2E_TARGETS net_wm_ping)
+else()
+  message(WARNING "The end-to-end test of the waits needs libxcb's headers (scripts/install-deps.sh test installs them)")
+endif()
+
 # ctest alone does not build anything: this brings the program up to date
 # before any end-to-end test starts, also for `ctest -L e2e` after an edit.
 add_test(NAME e2e_build_boltmender
-  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config $<CONFIG> --target Boltmender)
+  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config $<CONFIG>
+          --target ${BOLTMENDER_E2E_TARGETS})
 set_tests_properties(e2e_build_boltmender PROPERTIES
   LABELS e2e FIXTURES_SETUP boltmender_built TIMEOUT 600)
 
@@ -30,3 +45,11 @@ foreach(script IN LISTS BOLTMENDER_E2E_SCRIPTS)
   set_tests_properties(e2e_${script} PROPERTIES
     LABELS e2e FIXTURES_REQUIRED boltmender_built TIMEOUT 300)
 endforeach()
+if(TARGET net_wm_ping)
+  add_test(NAME e2e_busy_wait_test
+    COMMAND ${BOLTMENDER_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/busy_wait_test.sh
+            $<TARGET_FILE:Boltmender> ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(e2e_busy_wait_test PROPERTIES
+    LABELS e2e FIXTURES_REQUIRED boltmender_built TIMEOUT 300
+    ENVIRONMENT "NET_WM_PING=$<TARGET_FILE:net_wm_ping>")
+endif()
