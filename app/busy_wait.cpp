@@ -89,9 +89,9 @@ void RunWhileBusy(const std::function<void()>& call) {
         const InputDropper dropper;
         // Declared before the thread, so that it outlives whatever the thread posts to it.
         QEventLoop loop;
-        std::thread worker;
+        std::jthread worker;
         try {
-            worker = std::thread([&] {
+            worker = std::jthread([&] {
                 failure = Run(call);
                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             });
@@ -99,11 +99,9 @@ void RunWhileBusy(const std::function<void()>& call) {
             // No thread to be had: the call blocks here, as a plain call would.
             failure = Run(call);
         }
-        if (worker.joinable()) {
-            loop.exec();
-            // At once, unless the loop was ended early because the program is ending.
-            worker.join();
-        }
+        if (worker.joinable()) loop.exec();
+        // The thread is joined here: at once, unless the loop was ended early
+        // because the program is ending.
     }
     ThreadMessagePump::DeliverQueuedMessages();
     if (failure) std::rethrow_exception(failure);
