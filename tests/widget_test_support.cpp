@@ -49,11 +49,12 @@ void WidgetTestEnvironment::WriteProfile(const std::string& content) const {
 
 namespace {
 
-// Not inside a command's wait (the start-up's, with -auto), but after it.
-void WhenNotBusy(std::function<void()> action) {
-    QTimer::singleShot(IsBusy() ? 10 : 0, qApp, [action = std::move(action)]() mutable {
+// Not inside a command's wait (the start-up's, with -auto), but after it; never
+// once `context` has gone.
+void WhenNotBusy(QObject* context, std::function<void()> action) {
+    QTimer::singleShot(IsBusy() ? 10 : 0, context, [context, action = std::move(action)]() mutable {
         if (IsBusy()) {
-            WhenNotBusy(std::move(action));
+            WhenNotBusy(context, std::move(action));
         } else {
             action();
         }
@@ -64,7 +65,7 @@ void WhenNotBusy(std::function<void()> action) {
 
 int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     // A check that fails inside the loop ends the dialog, so the test goes on to report it.
-    WhenNotBusy([&dialog, body = std::move(body)] {
+    WhenNotBusy(&dialog, [&dialog, body = std::move(body)] {
         body();
         if (QTest::currentTestFailed()) dialog.reject();
     });
