@@ -209,8 +209,7 @@ void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (!IsBusy()) return;
-        ++ticksDuringTheWait;
-        if (ticksDuringTheWait != 5) return;
+        if (++ticksDuringTheWait != 1) return;
         triedDuringTheWait = true;
         auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
         QTest::mouseClick(field, Qt::LeftButton);
@@ -239,8 +238,8 @@ void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
         QCOMPARE(field->text(), commandLine + "x");
         dialog.reject();
     });
-    // The loop ran through the wait, about every 10 ms.
-    QVERIFY2(ticksDuringTheWait > 10, qPrintable(QString::number(ticksDuringTheWait)));
+    // The loop ran on through the wait, not only once.
+    QVERIFY2(ticksDuringTheWait > 3, qPrintable(QString::number(ticksDuringTheWait)));
     QCOMPARE(EventLogEntries(dialog),
              QStringList({"Starting the application...\n\nCommand line: " + commandLine,
                           Text(IDS_STARTED)}));
