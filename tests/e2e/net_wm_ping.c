@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     // The answer goes to the root window, for the window manager (which holds
     // the substructure redirect) and for the clients that listen to the root's
-    // structure (Qt's choice) or its substructure (the specification's).
+    // structure (what Qt sends to) or its substructure (what others send to).
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_generic_error_t* error = xcb_request_check(
         connection,
