@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,8 @@ class CBoltmenderDlg : public QDialog {
 
     // The event log: ordinary entries carry a timestamp, error entries none.
     void LogEvent(const std::string& message);
+    // An ordinary entry for something that happened at `when`.
+    void LogEvent(const std::string& message, std::time_t when);
     void LogError(const std::string& errorText);
     void AppendToEventLog(std::string text);
     void WriteToLogFile(std::string text);
@@ -66,7 +70,9 @@ class CBoltmenderDlg : public QDialog {
     void OnStopMonitoring();
     void OnBrowse();
     void OnSaveSettings();
-    void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam);
+    // `when`: the moment the monitor reported, which the entry carries.
+    void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
+                         std::time_t when);
     void ShowError(const std::string& text);
 
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +89,7 @@ class CBoltmenderDlg : public QDialog {
     void Minimize();
     void SetForegroundWindow();
     void ReportFileError(const platform::FileError& failure);
+    void ShowDeferredFailures();
 
     QIcon m_hIcon;
     CAppMonitor m_monitor;
@@ -103,4 +110,6 @@ class CBoltmenderDlg : public QDialog {
     bool m_bEnded = false;
     int m_nResult = 0;
     bool m_bStartupFailed = false;
+    // Failed relaunches already logged whose box waits for ours to close.
+    std::deque<std::string> m_deferredFailures;
 };

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "boltmender_dlg.h"
+#include "busy_wait.h"
 #include "message_box.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
@@ -9,6 +10,7 @@
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
+#include "thread_message_pump.h"
 #include "wait_cursor.h"
 
 namespace {
@@ -25,13 +27,17 @@ void CBoltmenderDlg::HandleAutoSwitch() {
 }
 
 void CBoltmenderDlg::OnStartMonitoring() {
+    // Only one command waits at a time: the monitor is not to be called twice at once.
+    if (IsBusy()) return;
     const std::string commandLine = m_editCommandLine->text().toStdString();
     std::string errorText;
     {
         const WaitCursor waiting;
         try {
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
-            m_monitor.Start(commandLine);
+            // The notifications go to this thread, whichever thread waits for the launch.
+            const platform::ThreadRef userInterface = platform::CurrentThreadQueue();
+            RunWhileBusy([&] { m_monitor.Start(commandLine, userInterface); });
             if (!IsIconic()) SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
         } catch (const std::string& text) {
@@ -55,10 +61,13 @@ void CBoltmenderDlg::OnStartMonitoring() {
 }
 
 void CBoltmenderDlg::OnStopMonitoring() {
+    if (IsBusy()) return;
     LogEvent(LoadResourceString(IDS_STOPPING));
     {
         const WaitCursor waiting;
-        m_monitor.Stop(platform::INFINITE);
+        // What a relaunch under way reported before the thread ended is logged
+        // before the stop is.
+        RunWhileBusy([this] { m_monitor.Stop(platform::INFINITE); });
     }
     LogEvent(LoadResourceString(IDS_STOPPED));
     m_btnStart->setEnabled(true);
@@ -92,25 +101,42 @@ bool CBoltmenderDlg::ConfirmCloseWhileMonitoring() {
 }
 
 bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
+    if (message.message == WM_MODAL_LOOPS_ENDED) {
+        ShowDeferredFailures();
+        return true;
+    }
     if (message.message != WM_MONITOR_NOTIFY) return false;
-    OnMonitorNotify(message.wParam, std::move(message.text));
+    OnMonitorNotify(message.wParam, std::move(message.text), message.time);
     return true;
 }
 
-void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam) {
+void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
+                                     std::time_t when) {
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
     if (wParam != 0) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));
-        LogEvent(text);
+        LogEvent(text, when);
         return;
     }
     const std::string detail = lParam ? *lParam : ComposeMessage(MessageId::UndescribedFailure);
     lParam.reset();
     text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
-    LogEvent(text);
-    ShowError(text);
-    m_btnStart->setEnabled(true);
-    m_btnStop->setEnabled(false);
+    // The entry goes to the log at once; the box, and the return to Idle after
+    // it, wait until no box or wait of ours is open.
+    LogEvent(text, when);
+    m_deferredFailures.push_back(std::move(text));
+    ShowDeferredFailures();
+}
+
+void CBoltmenderDlg::ShowDeferredFailures() {
+    // A window that has ended asks nothing more; its entries are written.
+    while (!m_bEnded && !ThreadMessagePump::ModalScope::IsOpen() && !m_deferredFailures.empty()) {
+        const std::string text = std::move(m_deferredFailures.front());
+        m_deferredFailures.pop_front();
+        ShowError(text);
+        m_btnStart->setEnabled(true);
+        m_btnStop->setEnabled(false);
+    }
 }
 
 void CBoltmenderDlg::ShowError(const std::string& text) {

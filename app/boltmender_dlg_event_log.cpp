@@ -31,8 +31,10 @@ bool CBoltmenderDlg::OpenLogFile() {
     return false;
 }
 
-void CBoltmenderDlg::LogEvent(const std::string& message) {
-    const std::string line = EventLogEntryText(platform::LocalTimestampNow(), message);
+void CBoltmenderDlg::LogEvent(const std::string& message) { LogEvent(message, std::time(nullptr)); }
+
+void CBoltmenderDlg::LogEvent(const std::string& message, std::time_t when) {
+    const std::string line = EventLogEntryText(platform::LocalTimestamp(when), message);
     AppendToEventLog(line);
     WriteToLogFile(line);
 }

@@ -4,6 +4,7 @@
 
 const QEvent::Type ThreadMessagePump::kWakeEvent = QEvent::Type(QEvent::registerEventType());
 int ThreadMessagePump::s_modalDepth = 0;
+int ThreadMessagePump::s_holdDepth = 0;
 ThreadMessagePump* ThreadMessagePump::s_current = nullptr;
 
 ThreadMessagePump::ThreadMessagePump(Handler handler)
@@ -33,16 +34,30 @@ bool ThreadMessagePump::event(QEvent* event) {
 }
 
 void ThreadMessagePump::Drain() {
-    // One at a time: a handler may open a modal box, which holds the rest back.
-    while (s_modalDepth == 0) {
+    // One at a time: a handler may run a nested loop, in which this runs again
+    // and takes the next ones, still in order.
+    while (s_holdDepth == 0) {
         std::optional<platform::ThreadMessage> message = m_queue->Take();
         if (!message) return;
         m_handler(*message);
     }
 }
 
+void ThreadMessagePump::DeliverQueuedMessages() {
+    if (s_current) s_current->Drain();
+}
+
 ThreadMessagePump::ModalScope::ModalScope() { ++s_modalDepth; }
 
 ThreadMessagePump::ModalScope::~ModalScope() {
-    if (--s_modalDepth == 0 && s_current) s_current->ScheduleDrain();
+    if (--s_modalDepth == 0 && s_current)
+        s_current->m_queue->Post({WM_MODAL_LOOPS_ENDED, 0, nullptr});
+}
+
+bool ThreadMessagePump::ModalScope::IsOpen() { return s_modalDepth > 0; }
+
+ThreadMessagePump::HoldScope::HoldScope() { ++s_holdDepth; }
+
+ThreadMessagePump::HoldScope::~HoldScope() {
+    if (--s_holdDepth == 0 && s_current) s_current->ScheduleDrain();
 }

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-// Qt sends the cursor change to the window system at once, so it shows even
-// though the thread then blocks.
+// Qt sends the cursor change to the window system at once, so it shows at
+// once, whatever the thread does next.
 class WaitCursor {
   public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -1,5 +1,6 @@
 #include "app_monitor.h"
 
+#include <ctime>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -20,6 +21,10 @@ CAppMonitor::~CAppMonitor() {
 }
 
 void CAppMonitor::Start(const std::string& commandLine) {
+    Start(commandLine, platform::CurrentThreadQueue());
+}
+
+void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owner) {
     if (m_pMonitorThread) {
         // A thread that has asked for its own end after a failed relaunch is
         // about to finish; wait for it rather than call the monitor busy.
@@ -31,7 +36,7 @@ void CAppMonitor::Start(const std::string& commandLine) {
     }
     m_shared->m_strCommandLine = commandLine;
     if (m_shared->m_strCommandLine.empty()) throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
-    m_shared->m_pOwnerThread = platform::CurrentThreadQueue();
+    m_shared->m_pOwnerThread = std::move(owner);
     SetStopRequest(false);
     LaunchApplication(*m_shared);
     try {
@@ -93,15 +98,19 @@ void CAppMonitor::CheckApplication(Shared& shared) {
         return;
     }
     std::string failure;
+    std::time_t ended = 0;
     try {
         LaunchApplication(shared);
         if (!shared.abandoned) {
-            platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 1, nullptr});
+            platform::PostThreadMessage(shared.m_pOwnerThread,
+                                        {WM_MONITOR_NOTIFY, 1, nullptr, std::time(nullptr)});
         }
         return;
     } catch (const std::string& text) {
+        ended = std::time(nullptr);
         failure = text;
     } catch (const std::exception& error) {
+        ended = std::time(nullptr);
         // Nothing may escape the thread; a failure of the system is a failed relaunch too.
         failure = SystemText(error.what());
     }
@@ -113,7 +122,8 @@ void CAppMonitor::CheckApplication(Shared& shared) {
     } catch (const std::bad_alloc&) {
         // The receiver takes a null text for a failure it cannot describe.
     }
-    platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 0, std::move(copy)});
+    platform::PostThreadMessage(shared.m_pOwnerThread,
+                                {WM_MONITOR_NOTIFY, 0, std::move(copy), ended});
 }
 
 unsigned CAppMonitor::MonitorThreadProc(void* param) {

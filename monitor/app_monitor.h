@@ -14,8 +14,9 @@
 #include "platform/thread_messages.h"
 #include "platform/worker_thread.h"
 
-// Posted to the thread that called Start after each relaunch: wParam 1 when the
-// application was started again, wParam 0 with the error text when that failed.
+// Posted to the owner thread given to Start after each relaunch: wParam 1 when
+// the application was started again, wParam 0 with the error text when that
+// failed; its time is the moment the relaunch ended.
 inline constexpr unsigned WM_MONITOR_NOTIFY = platform::WM_USER + 1;
 
 struct MonitorTimings {
@@ -36,7 +37,11 @@ class CAppMonitor {
 
     // Launches the application and starts monitoring it; blocks for the
     // survival time on success. Throws the failure's text (std::string).
+    // Notifications go to the calling thread.
     void Start(const std::string& commandLine);
+    // The same, with the notifications going to `owner`, so that a caller can
+    // wait for the launch on another thread than the one that handles them.
+    void Start(const std::string& commandLine, platform::ThreadRef owner);
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
     // application keeps running. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;

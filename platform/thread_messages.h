@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ struct ThreadMessage {
     // What the message carries, owned by whoever holds the message; freed with
     // it when the message is never read.
     std::unique_ptr<std::string> text;
+    // When what the message reports happened, taken by its sender: a message
+    // handled late still tells the right time.
+    std::time_t time = 0;
 };
 
 // The queue of one thread that wants messages. Posting is thread-safe and keeps

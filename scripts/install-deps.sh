@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 if [[ "${1:-build}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-             imagemagick xclip wmctrl desktop-file-utils libglib2.0-dev libglib2.0-bin fonts-dejavu-core
-             dpkg-dev file systemd lintian devscripts appstream man-db jq)
+             imagemagick xclip wmctrl libxcb1-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
+             fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq)
 fi
 
 missing=()

@@ -136,6 +136,21 @@ TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
     EXPECT_EQ(::sched_getscheduler(relaunched), ::sched_getscheduler(0));
 }
 
+TEST_F(MonitorTest, StartedOnAnotherThreadItReportsToTheOwnerWithTheRelaunchsTime) {
+    CAppMonitor monitor(kShortTimings);
+    const platform::ThreadRef owner = platform::CurrentThreadQueue();
+    std::thread([&] { monitor.Start(Recorded("sleep 0.6"), owner); }).join();
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
+    const std::time_t relaunchBegan = std::time(nullptr);
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    const std::time_t taken = std::time(nullptr);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    EXPECT_GE(message->time, relaunchBegan);
+    EXPECT_LE(message->time, taken);
+    monitor.Stop(platform::INFINITE);
+}
+
 // Time that moves only when the test says so.
 class ManualClock : public MonitorClock {
   public:

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
+#include "app/busy_wait.h"
 #include "app/thread_message_pump.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -46,9 +47,25 @@ void WidgetTestEnvironment::WriteProfile(const std::string& content) const {
     test_support::WriteFile(ProfilePath(), content);
 }
 
+namespace {
+
+// Not inside a command's wait (the start-up's, with -auto), but after it; never
+// once `context` has gone.
+void WhenNotBusy(QObject* context, std::function<void()> action) {
+    QTimer::singleShot(IsBusy() ? 10 : 0, context, [context, action = std::move(action)]() mutable {
+        if (IsBusy()) {
+            WhenNotBusy(context, std::move(action));
+        } else {
+            action();
+        }
+    });
+}
+
+}  // namespace
+
 int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     // A check that fails inside the loop ends the dialog, so the test goes on to report it.
-    Later([&dialog, body = std::move(body)] {
+    WhenNotBusy(&dialog, [&dialog, body = std::move(body)] {
         body();
         if (QTest::currentTestFailed()) dialog.EndDialog(IDCANCEL);
     });

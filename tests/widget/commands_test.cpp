@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <thread>
 
 #include "app/boltmender_dlg.h"
+#include "app/busy_wait.h"
 #include "app/program_file_dialog.h"
+#include "platform/local_timestamp.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -24,10 +27,11 @@ void Click(CBoltmenderDlg& dialog, const char* symbol) {
     Control<QPushButton>(dialog, symbol)->click();
 }
 
-void PostNotification(std::uintptr_t wParam, const char* text) {
+void PostNotification(std::uintptr_t wParam, const char* text,
+                      std::time_t when = std::time(nullptr)) {
     platform::PostThreadMessage(
         platform::CurrentThreadQueue(),
-        {WM_MONITOR_NOTIFY, wParam, text ? std::make_unique<std::string>(text) : nullptr});
+        {WM_MONITOR_NOTIFY, wParam, text ? std::make_unique<std::string>(text) : nullptr, when});
 }
 
 std::string SavedCommandLine(const WidgetTestEnvironment& environment) {
@@ -50,9 +54,10 @@ class CommandsTest : public QObject {
     void aRestartIsLoggedAsOneEntry();
     void aFailedRestartIsLoggedShownAndEndsMonitoring();
     void aNotificationWithoutTextStillReportsTheFailure();
-    void notificationsDuringStopAreHandledAfterIt_data();
-    void notificationsDuringStopAreHandledAfterIt();
-    void aNotificationDuringAnErrorBoxIsHandledAfterIt();
+    void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data();
+    void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop();
+    void inputDuringTheStartWaitIsDroppedWhileTheLoopRuns();
+    void notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime();
     void closingWhileIdleAsksNothingAndSaves();
     void closingWhileMonitoringAsksFirst_data();
     void closingWhileMonitoringAsksFirst();
@@ -151,18 +156,22 @@ void CommandsTest::aNotificationWithoutTextStillReportsTheFailure() {
     QVERIFY(environment.boxes[0].text.endsWith("Error details:  "));
 }
 
-void CommandsTest::notificationsDuringStopAreHandledAfterIt_data() {
+void CommandsTest::aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data() {
     QTest::addColumn<bool>("relaunchSucceeds");
     QTest::newRow("success") << true;
     QTest::newRow("failure") << false;
 }
 
-void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
+void CommandsTest::aRelaunchUnderWayAtStopIsLoggedBeforeTheStop() {
     QFETCH(bool, relaunchSucceeds);
     WidgetTestEnvironment environment;
     RecordedPrograms programs(environment);
     // A relaunch that takes a second, so that Stop waits for it.
     CBoltmenderDlg dialog({}, {std::chrono::milliseconds(1000), std::chrono::milliseconds(200)});
+    QStringList entriesAtTheBox;
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        entriesAtTheBox = EventLogEntries(dialog);
+    };
     RunModal(dialog, [&] {
         Type(dialog, programs.OnceThen("sleep 1.1", relaunchSucceeds ? "exec sleep 30" : "exit 0"));
         Click(dialog, "IDC_START");
@@ -171,41 +180,117 @@ void CommandsTest::notificationsDuringStopAreHandledAfterIt() {
         QVERIFY(test_support::WaitUntil([&] { return programs.Pids().size() == 2; }, 30s));
         Click(dialog, "IDC_STOP");
         QVERIFY(ShowsIdle(dialog));
-        QTRY_COMPARE_WITH_TIMEOUT(EventLogEntries(dialog).size(), 5, 10000);
+        QCOMPARE(EventLogEntries(dialog).size(), 5);
+        // A failure's box comes once the command is done.
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(relaunchSucceeds ? 0 : 1));
+        QTest::qWait(200);
         QVERIFY(ShowsIdle(dialog));
         dialog.reject();
     });
     const QStringList entries = EventLogEntries(dialog);
     QCOMPARE(entries.size(), 5);
-    QCOMPARE(entries.mid(1, 3),
-             QStringList({Text(IDS_STARTED), Text(IDS_STOPPING), Text(IDS_STOPPED)}));
+    QCOMPARE(entries.mid(1, 2), QStringList({Text(IDS_STARTED), Text(IDS_STOPPING)}));
+    QCOMPARE(entries[4], Text(IDS_STOPPED));
     if (relaunchSucceeds) {
-        QCOMPARE(entries[4], RestartedEntry());
+        QCOMPARE(entries[3], RestartedEntry());
         QVERIFY(environment.boxes.empty());
     } else {
-        QVERIFY(entries[4].contains("WARNING!"));
+        QVERIFY(entries[3].contains("WARNING!"));
         QCOMPARE(environment.boxes.size(), std::size_t(1));
+        QCOMPARE(entriesAtTheBox, entries);
     }
 }
 
-void CommandsTest::aNotificationDuringAnErrorBoxIsHandledAfterIt() {
+void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, {std::chrono::milliseconds(1500), std::chrono::milliseconds(60000)});
+    const QString commandLine = programs.Recorded("exec sleep 30");
+    int ticksDuringTheWait = 0;
+    bool triedDuringTheWait = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!IsBusy()) return;
+        if (++ticksDuringTheWait != 1) return;
+        triedDuringTheWait = true;
+        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, "typed");
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_START"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dialog, "IDC_STOP"), Qt::LeftButton);
+        Click(dialog, "IDC_START");
+        dialog.close();
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    RunModal(dialog, [&] {
+        Type(dialog, commandLine);
+        ticker.start(10);
+        Click(dialog, "IDC_START");
+        ticker.stop();
+        QVERIFY(triedDuringTheWait);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(ShowsMonitoring(dialog));
+        QTest::qWait(300);  // anything queued would come now
+        QVERIFY(dialog.isVisible());
+        QVERIFY(ShowsMonitoring(dialog));
+        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        QCOMPARE(field->text(), commandLine);
+        // Input counts again once the wait is over.
+        QTest::keyClicks(field, "x");
+        QCOMPARE(field->text(), commandLine + "x");
+        // Still monitoring: Escape would ask first.
+        dialog.EndDialog(IDCANCEL);
+    });
+    // The loop ran on through the wait, not only once.
+    QVERIFY2(ticksDuringTheWait > 3, qPrintable(QString::number(ticksDuringTheWait)));
+    QCOMPARE(EventLogEntries(dialog),
+             QStringList({"Starting the application...\n\nCommand line: " + commandLine,
+                          Text(IDS_STARTED)}));
+    QCOMPARE(programs.Pids().size(), std::size_t(1));
+    QVERIFY(environment.boxes.empty());
+}
+
+void CommandsTest::notificationsDuringABoxAreLoggedAtOnceWithTheirOwnTime() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
-    int entriesWhileOpen = -1;
+    // Hours away from now, as after a box left open overnight: an entry stamped
+    // when it is handled would show it.
+    const std::time_t restartedAt = std::time(nullptr) - 5 * 3600;
+    const std::time_t failedAt = restartedAt + 61;
+    const std::string restarted =
+        platform::LocalTimestamp(restartedAt) + " - " + RestartedEntry().toStdString() + "\r\r\n";
+    const std::string failed = platform::LocalTimestamp(failedAt) + " - " +
+                               Text(IDS_TERMINATION_DETECTED).toStdString() + "\r\r\nWARNING!";
+    std::string fileWhileOpen;
+    std::size_t boxesWhileOpen = 0;
     environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
-        if (entriesWhileOpen >= 0) return;
-        PostNotification(1, nullptr);
-        QTest::qWait(200);  // the box's own loop runs; the notification must wait
-        entriesWhileOpen = int(EventLogEntries(dialog).size());
+        if (environment.boxes.size() != 1) return;
+        PostNotification(1, nullptr, restartedAt);
+        PostNotification(0, "gone", failedAt);
+        QTRY_VERIFY(LogFileBytes(environment).ends_with("Error details: gone\r\r\n"));
+        fileWhileOpen = LogFileBytes(environment);
+        QTest::qWait(200);  // the failure's own box must not come on top of this one
+        boxesWhileOpen = environment.boxes.size();
     };
     RunModal(dialog, [&] {
         Click(dialog, "IDC_START");  // empty field: an error box
-        QTRY_COMPARE(EventLogEntries(dialog).size(), 2);
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(2));
         dialog.reject();
     });
-    QCOMPARE(entriesWhileOpen, 1);
-    QVERIFY(EventLogText(dialog).contains(Text(IDS_EMPTY_COMMAND_LINE)));
-    QCOMPARE(EventLogEntries(dialog).last(), RestartedEntry());
+    const std::size_t restartedAtPos = fileWhileOpen.find(restarted);
+    QVERIFY(restartedAtPos != std::string::npos);
+    QVERIFY(fileWhileOpen.find(failed) > restartedAtPos);
+    QVERIFY(fileWhileOpen.find(failed) != std::string::npos);
+    QCOMPARE(boxesWhileOpen, std::size_t(1));
+    QVERIFY(environment.boxes[1].text.endsWith("Error details: gone"));
+    // The screen has the same entries in the same order.
+    const QStringList entries = EventLogEntries(dialog);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[1], RestartedEntry());
+    QVERIFY(entries[2].endsWith("Error details: gone"));
+    QVERIFY(EventLogText(dialog).contains(
+        QString::fromStdString(platform::LocalTimestamp(failedAt) + " - " +
+                               Text(IDS_TERMINATION_DETECTED).toStdString())));
 }
 
 void CommandsTest::closingWhileIdleAsksNothingAndSaves() {

@@ -8,7 +8,8 @@ class ThreadMessagePumpTest : public QObject {
 
   private slots:
     void deliversMessagesFromAnotherThreadInOrder();
-    void nestedModalLoopsHoldMessagesBack();
+    void holdScopesKeepMessagesBackInOrder();
+    void modalLoopsLetMessagesThroughAndAnnounceTheirEnd();
 };
 
 void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
@@ -29,25 +30,52 @@ void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
     QVERIFY(onThisThread);
 }
 
-void ThreadMessagePumpTest::nestedModalLoopsHoldMessagesBack() {
+void ThreadMessagePumpTest::holdScopesKeepMessagesBackInOrder() {
     std::vector<std::string> received;
     ThreadMessagePump pump([&](platform::ThreadMessage& message) {
         received.push_back(message.text ? *message.text : "");
     });
     const platform::ThreadRef target = platform::CurrentThreadQueue();
     {
-        const ThreadMessagePump::ModalScope outer;
+        const ThreadMessagePump::HoldScope outer;
         std::thread([target] {
             platform::PostThreadMessage(target, {1025, 0, std::make_unique<std::string>("first")});
         }).join();
         {
-            const ThreadMessagePump::ModalScope inner;
+            const ThreadMessagePump::HoldScope inner;
             platform::PostThreadMessage(target, {1025, 0, std::make_unique<std::string>("second")});
         }
         QTest::qWait(200);
+        ThreadMessagePump::DeliverQueuedMessages();
         QVERIFY(received.empty());
     }
-    QTRY_COMPARE(received, std::vector<std::string>({"first", "second"}));
+    // Once the hold is over, at once when asked, without waiting for the event loop.
+    ThreadMessagePump::DeliverQueuedMessages();
+    QCOMPARE(received, std::vector<std::string>({"first", "second"}));
+}
+
+void ThreadMessagePumpTest::modalLoopsLetMessagesThroughAndAnnounceTheirEnd() {
+    std::vector<std::pair<unsigned, bool>> received;
+    ThreadMessagePump pump([&](platform::ThreadMessage& message) {
+        received.emplace_back(message.message, ThreadMessagePump::ModalScope::IsOpen());
+    });
+    const platform::ThreadRef target = platform::CurrentThreadQueue();
+    {
+        const ThreadMessagePump::ModalScope outer;
+        {
+            const ThreadMessagePump::ModalScope inner;
+            std::thread([target] {
+                platform::PostThreadMessage(target, {1025, 0, nullptr});
+            }).join();
+            QTRY_COMPARE(received.size(), std::size_t(1));
+        }
+        QTest::qWait(200);
+    }
+    QTRY_COMPARE(received.size(), std::size_t(2));
+    QTest::qWait(200);
+    // Only the end of the last one is announced, once nothing is open any more.
+    QCOMPARE(received,
+             (std::vector<std::pair<unsigned, bool>>{{1025, true}, {WM_MODAL_LOOPS_ENDED, false}}));
 }
 
 QTEST_MAIN(ThreadMessagePumpTest)
