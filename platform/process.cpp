@@ -139,8 +139,10 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
     if (error == 0) error = ::posix_spawnattr_setsigdefault(attributes.Get(), &all);
     if (error == 0) error = ::posix_spawnattr_setsigmask(attributes.Get(), &none);
     if (error == 0) {
-        error = ::posix_spawnattr_setflags(attributes.Get(),
-                                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A session of its own: no signal meant for our terminal or process
+        // group (Ctrl+C, the hang-up when the terminal closes) reaches the child.
+        error = ::posix_spawnattr_setflags(
+            attributes.Get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     }
     pid_t pid = 0;
     if (error == 0) {

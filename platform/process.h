@@ -46,9 +46,9 @@ struct SpawnResult {
 };
 
 // Starts words[0], looked up on PATH when it has no slash, with words as its
-// arguments. The child gets descriptors 0, 1 and 2 and no other, default signal
-// dispositions, an empty signal mask, and our environment, working directory
-// and priority. Failures to run the program (missing, not executable, not a
+// arguments. The child gets a session of its own, descriptors 0, 1 and 2 and no
+// other, default signal dispositions, an empty signal mask, and our environment,
+// working directory and priority. Failures to run the program (missing, not executable, not a
 // program) come back as the error number; no shell is ever involved.
 SpawnResult SpawnProcess(const std::vector<std::string>& words);
 

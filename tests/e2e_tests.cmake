@@ -22,6 +22,7 @@ set(BOLTMENDER_E2E_SCRIPTS
   monitoring_failed_relaunch_test
   monitoring_typed_test
   second_instance_test
+  terminal_signals_test
 )
 foreach(script IN LISTS BOLTMENDER_E2E_SCRIPTS)
   add_test(NAME e2e_${script}

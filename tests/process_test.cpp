@@ -45,7 +45,7 @@ TEST_F(ProcessTest, WaitsForTheEndOfARunningProcess) {
     EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Failed);
 }
 
-TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
+TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsDefaultSignalsAndASessionOfItsOwn) {
     const int leaked = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
     ASSERT_GE(leaked, 3);
     struct sigaction ignore {};
@@ -85,6 +85,9 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
     EXPECT_EQ(std::stoull(StatusField(pid, "SigIgn"), nullptr, 16) & ~kInternal, 0u);
     EXPECT_EQ(std::stoull(StatusField(pid, "SigBlk"), nullptr, 16), 0u);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::current_path());
+    // A session and process group of its own, away from our terminal's signals.
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(::getpgid(pid), pid);
     ::kill(pid, SIGKILL);
 }
 
