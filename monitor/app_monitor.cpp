@@ -6,6 +6,7 @@
 
 #include "platform/command_line.h"
 #include "platform/system_error.h"
+#include "res/process_texts.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -79,27 +80,40 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
     if (!command.IsValid()) throw command.error;
     platform::SpawnResult spawned = platform::SpawnProcess(command.words);
     if (spawned.error != 0) throw platform::SystemErrorText(spawned.error);
-    if (spawned.process.Wait(shared.timings.survival) !=
-        platform::ProcessHandle::WaitResult::TimedOut) {
-        spawned.process.Close();
-        throw LoadResourceString(IDS_ENDED_AT_ONCE);
+    int error = 0;
+    switch (spawned.process.Wait(shared.timings.survival, &error)) {
+        case platform::ProcessHandle::WaitResult::TimedOut:
+            shared.m_hProcess = std::move(spawned.process);
+            return;
+        case platform::ProcessHandle::WaitResult::Ended:
+            spawned.process.Close();
+            throw LoadResourceString(IDS_ENDED_AT_ONCE);
+        case platform::ProcessHandle::WaitResult::Failed:
+            // It may well be running; closing the handle leaves it be.
+            spawned.process.Close();
+            throw SurvivalCheckFailedText(platform::SystemErrorText(error));
     }
-    shared.m_hProcess = std::move(spawned.process);
 }
 
 void CAppMonitor::CheckApplication(Shared& shared) {
     using platform::ProcessHandle;
-    if (shared.m_hProcess.Wait(std::chrono::milliseconds(0)) ==
-        ProcessHandle::WaitResult::TimedOut) {
-        return;
-    }
+    int error = 0;
+    const ProcessHandle::WaitResult state =
+        shared.m_hProcess.Wait(std::chrono::milliseconds(0), &error);
+    if (state == ProcessHandle::WaitResult::TimedOut) return;
     std::string failure;
     try {
-        LaunchApplication(shared);
-        if (!shared.letGo) {
-            platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 1, nullptr});
+        // A check that failed says nothing about the application: starting it
+        // again could put a second copy beside the first.
+        if (state == ProcessHandle::WaitResult::Failed) {
+            failure = CheckFailedText(platform::SystemErrorText(error));
+        } else {
+            LaunchApplication(shared);
+            if (!shared.letGo) {
+                platform::PostThreadMessage(shared.m_pOwnerThread, {WM_MONITOR_NOTIFY, 1, nullptr});
+            }
+            return;
         }
-        return;
     } catch (const std::string& text) {
         failure = text;
     } catch (const std::exception& error) {

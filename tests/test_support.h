@@ -1,11 +1,13 @@
 // Small helpers for tests that run real processes.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,22 @@ std::vector<pid_t> ReadPids(const std::filesystem::path& file);
 void KillAll(const std::vector<pid_t>& pids);
 // Nice value and state letter from /proc/<pid>/stat.
 int NiceOf(pid_t pid);
+
+// Lowers this process's soft limit on descriptors for as long as it lives: to
+// the given limit, or without one to the descriptors already open (at least
+// 16, taken with spare ones first), so that no new descriptor can be had while
+// a program started meanwhile still has a few for itself.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(std::optional<rlim_t> limit = std::nullopt);
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    ~DescriptorLimit();
+
+  private:
+    rlimit m_previous{};
+    std::vector<int> m_spares;
+};
 
 // Polls until the condition holds or the time is up; returns the last result.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
