@@ -39,6 +39,8 @@ void CAppMonitor::Start(const std::string& commandLine) {
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(
             [shared = m_shared] { MonitorThreadProc(shared.get()); });
     } catch (const std::system_error& error) {
+        // Nobody will watch it: it is reaped whenever it ends.
+        m_shared->m_hProcess.Close();
         throw "The application was started, but it cannot be monitored: " +
             platform::SystemErrorText(error.code().value());
     }
@@ -149,5 +151,10 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
         last = clock.Now();
         lock.lock();
     }
+    lock.unlock();
+    // Unwatched from now on, the application is still our child: closing the
+    // handle has it reaped whenever it ends, rather than left a zombie until
+    // the next start.
+    shared.m_hProcess.Close();
     return 0;
 }

@@ -38,7 +38,7 @@ class CAppMonitor {
     // survival time on success. Throws the failure's text (std::string).
     void Start(const std::string& commandLine);
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
-    // application keeps running. Never throws.
+    // application keeps running, and is reaped whenever it ends. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;
     void SetStopRequest(bool value);
 

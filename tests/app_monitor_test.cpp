@@ -138,6 +138,18 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
     monitor.Stop(0);
 }
 
+// However monitoring ended, the program it leaves behind is still our child:
+// when it ends later it is reaped at once, not left a zombie until the next start.
+TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
+    CAppMonitor monitor(kShort);
+    monitor.Start(Recorded("exec sleep 30"));
+    monitor.Stop(platform::INFINITE);
+    ASSERT_EQ(Pids().size(), 1u);
+    KillAll(Pids());
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
+    EXPECT_FALSE(IsAlive(Pids()[0]));
+}
+
 TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
     CAppMonitor monitor(kShort);
     monitor.Start(Recorded("exec sleep 30"));
@@ -155,6 +167,9 @@ TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
     EXPECT_FALSE(NextMessage(1500ms));
     ASSERT_EQ(Pids().size(), 1u);
     EXPECT_TRUE(IsAlive(Pids()[0]));
+    // and is reaped when it ends, though nobody watches it any more.
+    KillAll(Pids());
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
 }
 
 TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
