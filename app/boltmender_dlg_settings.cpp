@@ -38,7 +38,7 @@ void CBoltmenderDlg::SaveSettings() {
     profile.setValue(kAutoStartKey, checked ? 1 : 0);
     profile.sync();
     if (checked) {
-        const std::string executable = platform::ExecutablePath();
+        const std::string executable = platform::ExecutablePath().path;
         if (!executable.empty()) platform::WriteAutostartEntry(kAutostartEntryName, executable);
     } else {
         platform::DeleteAutostartEntry(kAutostartEntryName);

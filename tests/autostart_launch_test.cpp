@@ -10,6 +10,7 @@
 
 #include "autostart_scoped_environment.h"
 #include "platform/autostart_entry.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -83,6 +84,19 @@ class AutostartLaunchTest : public testing::Test {
         return program;
     }
 
+    // Runs the entry with gio; the record of the recording program it started,
+    // or the reason there is none.
+    std::string LaunchRecorded(const std::string& recordName) {
+        const fs::path record = m_temp / recordName;
+        ::setenv(kRecordVariable, record.c_str(), 1);
+        const fs::path entry = platform::AutostartEntryPath("boltmender");
+        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
+        // gio may warn, for example about a missing D-Bus; only the record counts.
+        if (WaitUntil([&] { return fs::exists(record); }, 10s)) return ReadFile(record);
+        return "no record: gio exited " + std::to_string(launched.exitCode) + ": " +
+               launched.output + ReadFile(entry);
+    }
+
     TempDir m_temp;
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_temp / "config").string()};
     ScopedEnvironment m_record{kRecordVariable, std::nullopt};
@@ -108,20 +122,38 @@ TEST_F(AutostartLaunchTest, GioLaunchStartsTheProgramWithTheOneArgumentAuto) {
     for (const char* relativePath : kOddPrograms) {
         SCOPED_TRACE(relativePath);
         const fs::path program = PlaceProgram(relativePath);
-        const fs::path record = m_temp / ("record" + std::to_string(index++));
-        ::setenv(kRecordVariable, record.c_str(), 1);
-        const fs::path entry = platform::AutostartEntryPath("boltmender");
-
-        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
-        // gio may warn, for example about a missing D-Bus; only the record counts.
-        const bool recorded = WaitUntil([&] { return fs::exists(record); }, 10s);
-        EXPECT_TRUE(recorded) << "gio exited " << launched.exitCode << ": " << launched.output
-                              << ReadFile(entry);
-        if (!recorded) continue;
         using namespace std::string_literals;
-        EXPECT_EQ(ReadFile(record), program.string() + "\0"s + "1\0"s + "-auto\0"s)
-            << launched.output << ReadFile(entry);
+        EXPECT_EQ(LaunchRecorded("record" + std::to_string(index++)),
+                  program.string() + "\0"s + "1\0"s + "-auto\0"s);
     }
+}
+
+// An upgrade renames its new file over the running one. A save with the box
+// checked afterwards names the new file, and the entry starts it.
+TEST_F(AutostartLaunchTest, ASaveAfterTheRunningFileWasReplacedStartsTheNewFile) {
+    if (!HasProgram("gio")) GTEST_SKIP() << "gio missing";
+    const fs::path program = fs::canonical(m_temp.Path()) / "installed here" / "boltmender";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(AUTOSTART_PROBE_BINARY, program);
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path report = m_temp / "report";
+    const fs::path go = m_temp / "go";
+    platform::SpawnResult running =
+        platform::SpawnProcess({program.string(), report.string(), go.string(), "save"});
+    ASSERT_EQ(running.error, 0);
+
+    // The new version is the recording program.
+    const fs::path replacement = program.string() + ".new";
+    WriteFile(replacement, kRecorder, 0755);
+    fs::rename(replacement, program);
+    WriteFile(go, "");
+    ASSERT_EQ(running.process.Wait(30s), platform::ProcessHandle::WaitResult::Ended);
+    ASSERT_EQ(ReadFile(report), program.string());
+    EXPECT_EQ(ReadFile(platform::AutostartEntryPath("boltmender")),
+              platform::AutostartEntryText(program.string()));
+
+    using namespace std::string_literals;
+    EXPECT_EQ(LaunchRecorded("record"), program.string() + "\0"s + "1\0"s + "-auto\0"s);
 }
 
 }  // namespace

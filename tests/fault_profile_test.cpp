@@ -173,7 +173,7 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
-                 platform::AutostartEntryText(platform::ExecutablePath()));
+                 platform::AutostartEntryText(platform::ExecutablePath().path));
     }
 
     // Unchecked, the entry goes where there was one, and the obstacle stays.
