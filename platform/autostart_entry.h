@@ -19,13 +19,16 @@ std::filesystem::path AutostartEntryPath(const std::string& name);
 // program unchanged, in the form it takes in the file (string escapes applied).
 std::string DesktopExecArgument(const std::string& argument);
 
-// The whole entry, which starts executablePath with the one argument "-auto".
+// The whole entry, which starts executablePath with the one argument "-auto":
+// directly, or through env where launchers would not find the program itself
+// (its path holds "%").
 std::string AutostartEntryText(const std::string& executablePath);
 
 // Creates or replaces the entry in one step, creating the folders it needs.
-// False when it could not be written; nothing half-written is ever left behind.
-// A name that is empty or holds a "/" is refused, as is a config folder that is
-// not an absolute path.
+// False when it could not be written, errno saying why; nothing half-written is
+// ever left behind. Refused (EINVAL) are a name that is empty or holds a "/", a
+// config folder that is not an absolute path, and a path with both "%" and "=";
+// refused (EILSEQ) is a path that is not UTF-8: no launcher could start either.
 bool WriteAutostartEntry(const std::string& name, const std::string& executablePath);
 
 // Removes the entry; true also when there was none to remove.

@@ -36,6 +36,7 @@ const char* const kOddPrograms[] = {
     R"(back\slash/run\me)",      "back`tick/run`me`",
     "Grüße ñandú/日本語",        "~tilde #hash/a;b&c|d<e>f*g?h(i)",
     "tab\tand\nnewline/run\tme", R"(all at once/'$HOME' "`\x" ~ \\ ñ)",
+    "100% sure/50%off",          "%u %f/%%",
 };
 
 bool HasProgram(const std::string& name) {
@@ -104,10 +105,7 @@ class AutostartLaunchTest : public testing::Test {
 
 TEST_F(AutostartLaunchTest, DesktopFileValidateAcceptsTheEntry) {
     if (!HasProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate missing";
-    std::vector<std::string> programs(std::begin(kOddPrograms), std::end(kOddPrograms));
-    // GLib refuses to launch any program whose path holds "%", so this is checked here only.
-    programs.push_back("100% sure/50%off");
-    for (const std::string& relativePath : programs) {
+    for (const std::string relativePath : kOddPrograms) {
         SCOPED_TRACE(relativePath);
         PlaceProgram(relativePath);
         const fs::path entry = platform::AutostartEntryPath("boltmender");
