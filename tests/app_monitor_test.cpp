@@ -151,6 +151,7 @@ TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
 }
 
 TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
     CAppMonitor monitor(kShort);
     monitor.Start(Recorded("exec sleep 30"));
     std::optional<ThreadMessage> failure;
@@ -173,6 +174,7 @@ TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
 }
 
 TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
     CAppMonitor monitor(kShort);
     // Held only while the monitor starts programs: the test reads files itself.
     std::optional<DescriptorLimit> exhausted(std::in_place);

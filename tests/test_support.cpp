@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
+// Defined by the runtime of AddressSanitizer and of ThreadSanitizer alike.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -42,6 +45,8 @@ std::string ReadFile(const fs::path& path) {
     content << in.rdbuf();
     return content.str();
 }
+
+bool SanitizerRuntimeLoaded() { return __sanitizer_get_current_allocated_bytes != nullptr; }
 
 DescriptorLimit::DescriptorLimit(std::optional<rlim_t> limit) {
     if (::getrlimit(RLIMIT_NOFILE, &m_previous) != 0) throw std::runtime_error("getrlimit failed");

@@ -42,6 +42,11 @@ void KillAll(const std::vector<pid_t>& pids);
 // Nice value and state letter from /proc/<pid>/stat.
 int NiceOf(pid_t pid);
 
+// Whether a sanitizer's runtime is in this program. Its checks take descriptors
+// of their own (they test memory through a pipe), so they fail wrongly while a
+// DescriptorLimit leaves none.
+bool SanitizerRuntimeLoaded();
+
 // Lowers this process's soft limit on descriptors for as long as it lives: to
 // the given limit, or without one to the descriptors already open (at least
 // 16, taken with spare ones first), so that no new descriptor can be had while
