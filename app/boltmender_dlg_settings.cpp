@@ -86,7 +86,7 @@ void CBoltmenderDlg::SaveSettings() {
         failures.push_back(ProfileNotWrittenText(file.string(), obstacle != 0 ? obstacle : EIO));
     }
     if (std::optional<std::string> failure =
-            SaveAutostartEntry(checked, platform::ExecutablePath()))
+            SaveAutostartEntry(checked, platform::ExecutablePath().path))
         failures.push_back(*failure);
     if (!failures.empty()) ReportSaveFailure(failures);
 }

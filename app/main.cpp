@@ -5,8 +5,11 @@
 #include "boltmender_app.h"
 #include "desktop_identity.h"
 #include "information_option.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file; nothing to tell if it fails, with no stderr.
+    platform::OpenClosedStandardDescriptors();
     if (const std::optional<std::string> information = InformationRequested(argc, argv)) {
         std::cout << *information << std::flush;
         return std::cout ? 0 : 1;

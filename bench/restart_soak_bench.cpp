@@ -86,12 +86,12 @@ void Release(const fs::path& pipe) {
     }
 }
 
-void WaitForChildrenToEnd(Clock::duration timeout) {
+// Waits until every child has ended and been reaped: after Stop, a thread of
+// the monitor reaps the application that it no longer watches.
+void WaitForChildrenToGo(Clock::duration timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
-    const auto running = [](const Child& child) { return child.state != 'Z'; };
     for (;;) {
-        const std::vector<Child> children = ListChildren();
-        if (std::none_of(children.begin(), children.end(), running)) return;
+        if (ListChildren().empty()) return;
         if (Clock::now() >= deadline) return;
         ThrowIfInterrupted();
         std::this_thread::sleep_for(1ms);
@@ -204,11 +204,11 @@ void RunPhase(const Phase& phase) {
         }
         seconds = FractionalSeconds(Clock::now() - begin).count();
         if (relaunches > 0) end = Measure();
-        // Lets the last application end of itself before the monitor goes, so
-        // that closing its handle reaps it at once.
+        // Stopped first, so that no check can start the last application again
+        // once it is released.
         monitor.Stop(platform::INFINITE);
         if (failure.empty()) Release(pipe);
-        WaitForChildrenToEnd(5s);
+        WaitForChildrenToGo(5s);
     }
     afterTeardown = Measure();
 

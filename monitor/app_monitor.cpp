@@ -43,6 +43,8 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(
             [shared = m_shared] { MonitorThreadProc(shared.get()); });
     } catch (const std::system_error& error) {
+        // Nobody will watch it: it is reaped whenever it ends.
+        m_shared->m_hProcess.Close();
         throw UnmonitoredStartText(error.code().value());
     }
 }
@@ -83,29 +85,43 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
     if (!command.IsValid()) throw CommandLineErrorText(command.error);
     platform::SpawnResult spawned = platform::SpawnProcess(command.words);
     if (spawned.error != 0) throw SystemErrorText(spawned.error);
-    if (spawned.process.Wait(shared.timings.survival) !=
-        platform::ProcessHandle::WaitResult::TimedOut) {
-        spawned.process.Close();
-        throw LoadResourceString(IDS_ENDED_AT_ONCE);
+    int error = 0;
+    switch (spawned.process.Wait(shared.timings.survival, &error)) {
+        case platform::ProcessHandle::WaitResult::TimedOut:
+            shared.m_hProcess = std::move(spawned.process);
+            return;
+        case platform::ProcessHandle::WaitResult::Ended:
+            spawned.process.Close();
+            throw LoadResourceString(IDS_ENDED_AT_ONCE);
+        case platform::ProcessHandle::WaitResult::Failed:
+            // It may well be running; closing the handle leaves it be.
+            spawned.process.Close();
+            throw ComposeMessage(MessageId::SurvivalCheckFailed, {SystemErrorText(error)});
     }
-    shared.m_hProcess = std::move(spawned.process);
 }
 
 void CAppMonitor::CheckApplication(Shared& shared) {
     using platform::ProcessHandle;
-    if (shared.m_hProcess.Wait(std::chrono::milliseconds(0)) ==
-        ProcessHandle::WaitResult::TimedOut) {
-        return;
-    }
+    int error = 0;
+    const ProcessHandle::WaitResult state =
+        shared.m_hProcess.Wait(std::chrono::milliseconds(0), &error);
+    if (state == ProcessHandle::WaitResult::TimedOut) return;
     std::string failure;
     std::time_t ended = 0;
     try {
-        LaunchApplication(shared);
-        if (!shared.abandoned) {
-            platform::PostThreadMessage(shared.m_pOwnerThread,
-                                        {WM_MONITOR_NOTIFY, 1, nullptr, std::time(nullptr)});
+        // A check that failed says nothing about the application: starting it
+        // again could put a second copy beside the first.
+        if (state == ProcessHandle::WaitResult::Failed) {
+            ended = std::time(nullptr);
+            failure = ComposeMessage(MessageId::CheckFailed, {SystemErrorText(error)});
+        } else {
+            LaunchApplication(shared);
+            if (!shared.abandoned) {
+                platform::PostThreadMessage(shared.m_pOwnerThread,
+                                            {WM_MONITOR_NOTIFY, 1, nullptr, std::time(nullptr)});
+            }
+            return;
         }
-        return;
     } catch (const std::string& text) {
         ended = std::time(nullptr);
         failure = text;
@@ -144,5 +160,10 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
         last = clock.Now();
         lock.lock();
     }
+    lock.unlock();
+    // Unwatched from now on, the application is still our child: closing the
+    // handle has it reaped whenever it ends, rather than left a zombie until
+    // the next start.
+    shared.m_hProcess.Close();
     return 0;
 }

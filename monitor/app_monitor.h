@@ -43,7 +43,7 @@ class CAppMonitor {
     // wait for the launch on another thread than the one that handles them.
     void Start(const std::string& commandLine, platform::ThreadRef owner);
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
-    // application keeps running. Never throws.
+    // application keeps running, and is reaped whenever it ends. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;
     void SetStopRequest(bool value);
 

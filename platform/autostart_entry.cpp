@@ -67,6 +67,51 @@ std::string EscapedStringValue(const std::string& value) {
     return escaped;
 }
 
+// Desktop entries are UTF-8 throughout, and GLib refuses a file that is not;
+// there is no escape for other bytes.
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and what lies past Unicode's end.
+        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// GLib looks for the program before it turns "%%" back into "%", so it never
+// finds one whose path holds "%"; it finds env, which is given the path as its
+// argument, "%%" undone by then.
+bool NeedsEnv(const std::string& executablePath) {
+    return executablePath.find('%') != std::string::npos;
+}
+
 // A name that stays inside the autostart folder.
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos;
@@ -151,6 +196,7 @@ std::string AutostartEntryText(const std::string& executablePath) {
            EscapedStringValue(executablePath) +
            "\n"
            "Exec=" +
+           std::string(NeedsEnv(executablePath) ? "env " : "") +
            DesktopExecArgument(executablePath) +
            " -auto\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -159,6 +205,10 @@ std::string AutostartEntryText(const std::string& executablePath) {
 AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
     // Without a known home the path would be relative to whatever folder we run in.
     if (!IsPlainName(name) || !UserConfigHome().is_absolute())
+        return Failed(EINVAL, AutostartEntryPath(name));
+    if (!IsValidUtf8(executablePath)) return Failed(EILSEQ, AutostartEntryPath(name));
+    // env would take such a path for a variable to set.
+    if (NeedsEnv(executablePath) && executablePath.find('=') != std::string::npos)
         return Failed(EINVAL, AutostartEntryPath(name));
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();

@@ -19,8 +19,10 @@ std::filesystem::path AutostartEntryPath(const std::string& name);
 // program unchanged, in the form it takes in the file (string escapes applied).
 std::string DesktopExecArgument(const std::string& argument);
 
-// The whole entry, which starts executablePath with the one argument "-auto",
-// names the program's theme icon, and is skipped while executablePath is missing.
+// The whole entry, which starts executablePath with the one argument "-auto":
+// directly, or through env where launchers would not find the program itself
+// (its path holds "%"). It names the program's theme icon, and is skipped
+// while executablePath is missing.
 std::string AutostartEntryText(const std::string& executablePath);
 
 // What became of a change to the entry: true when it was made; otherwise the
@@ -33,8 +35,9 @@ struct AutostartResult {
 
 // Creates or replaces the entry in one step, creating the folders it needs.
 // Fails when it could not be written; nothing half-written is ever left behind.
-// A name that is empty or holds a "/" is refused, as is a config folder that is
-// not an absolute path (EINVAL).
+// Refused (EINVAL) are a name that is empty or holds a "/", a config folder that
+// is not an absolute path, and a path with both "%" and "="; refused (EILSEQ) is
+// a path that is not UTF-8: no launcher could start either.
 AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath);
 
 // Removes the entry; succeeds also when there was none to remove.

@@ -1,22 +1,63 @@
 #include "platform/executable_path.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace platform {
 
-std::string ExecutablePath() {
-    // readlink never tells how long the whole target is: an answer that fills the
-    // buffer may have been cut short, so ask again with a larger buffer until one fits.
-    std::string path(256, '\0');
+namespace {
+
+// What the kernel appends to the name of a file that no longer has that name.
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+// readlink never tells how long the whole target is: an answer that fills the
+// buffer may have been cut short, so ask again with a larger buffer until one fits.
+int ReadLink(const char* link, std::string& target) {
+    target.assign(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < path.size()) {
-            path.resize(static_cast<std::size_t>(length));
-            return path;
+        const ssize_t length = ::readlink(link, target.data(), target.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return 0;
         }
-        path.resize(path.size() * 2);
+        target.resize(target.size() * 2);
     }
+}
+
+bool IsProgramFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+ExecutablePathResult ExecutablePath() {
+    ExecutablePathResult result;
+    std::string target;
+    if (const int error = ReadLink("/proc/self/exe", target); error != 0) {
+        result.error = error;
+        return result;
+    }
+    // A file may really be called "... (deleted)": the name as it stands comes first.
+    if (IsProgramFile(target)) {
+        result.path = std::move(target);
+        return result;
+    }
+    const std::string_view name(target);
+    if (name.size() > kDeletedMark.size() && name.ends_with(kDeletedMark)) {
+        std::string replaced(name.substr(0, name.size() - kDeletedMark.size()));
+        if (IsProgramFile(replaced)) {
+            result.path = std::move(replaced);
+            return result;
+        }
+    }
+    result.error = ENOENT;
+    return result;
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +20,59 @@ extern char** environ;
 namespace platform {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using WaitResult = ProcessHandle::WaitResult;
+
+// An error other than an interruption may be passing (no memory for a moment):
+// asked again after a pause before it counts.
+constexpr int kWaitAttempts = 3;
+constexpr std::chrono::milliseconds kPauseAfterError{10};
+// How often a child without a pidfd is looked at while we wait for its end.
+constexpr std::chrono::milliseconds kChildPollStep{20};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+}
+
+WaitResult WaitOnDescriptor(int pidfd, Clock::time_point deadline, int& error) {
+    for (int failures = 0;;) {
+        pollfd entry{pidfd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, MillisecondsLeft(deadline));
+        if (ready > 0) {
+            if (entry.revents & POLLIN) return WaitResult::Ended;
+            error = (entry.revents & POLLNVAL) ? EBADF : EIO;
+            return WaitResult::Failed;
+        }
+        if (ready == 0) return WaitResult::TimedOut;
+        if (errno == EINTR) continue;
+        error = errno;
+        if (++failures == kWaitAttempts) return WaitResult::Failed;
+        std::this_thread::sleep_for(kPauseAfterError);
+    }
+}
+
+// WNOWAIT leaves an ended child unreaped, so its pid cannot pass to another
+// process before the handle is closed.
+WaitResult WaitOnChild(pid_t pid, Clock::time_point deadline, int& error) {
+    for (int failures = 0;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            if (info.si_pid == pid) return WaitResult::Ended;
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) return WaitResult::TimedOut;
+            std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, kChildPollStep));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        // Reaped behind our back (SIGCHLD ignored, or someone else's wait): it has ended.
+        if (errno == ECHILD) return WaitResult::Ended;
+        error = errno;
+        if (++failures == kWaitAttempts) return WaitResult::Failed;
+        std::this_thread::sleep_for(kPauseAfterError);
+    }
+}
 
 class SpawnFileActions {
   public:
@@ -93,18 +148,16 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 
 ProcessHandle::~ProcessHandle() { Close(); }
 
-ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout) const {
-    if (!m_pidfd.IsValid()) return WaitResult::Failed;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd entry{m_pidfd.Get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<long long>(0, left.count())));
-        if (ready > 0) return (entry.revents & POLLIN) ? WaitResult::Ended : WaitResult::Failed;
-        if (ready == 0) return WaitResult::TimedOut;
-        if (errno != EINTR) return WaitResult::Failed;
+ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout, int* error) const {
+    int failure = ECHILD;
+    WaitResult result = WaitResult::Failed;
+    if (m_pid > 0) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        result = m_pidfd.IsValid() ? WaitOnDescriptor(m_pidfd.Get(), deadline, failure)
+                                   : WaitOnChild(m_pid, deadline, failure);
     }
+    if (result == WaitResult::Failed && error != nullptr) *error = failure;
+    return result;
 }
 
 void ProcessHandle::Close() {
@@ -139,8 +192,10 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
     if (error == 0) error = ::posix_spawnattr_setsigdefault(attributes.Get(), &all);
     if (error == 0) error = ::posix_spawnattr_setsigmask(attributes.Get(), &none);
     if (error == 0) {
-        error = ::posix_spawnattr_setflags(attributes.Get(),
-                                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A session of its own: no signal meant for our terminal or process
+        // group (Ctrl+C, the hang-up when the terminal closes) reaches the child.
+        error = ::posix_spawnattr_setflags(
+            attributes.Get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     }
     pid_t pid = 0;
     if (error == 0) {
@@ -152,14 +207,9 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
         return result;
     }
     // The child cannot be reaped behind our back before we wait for it, so its
-    // pid still names it here.
-    UniqueFd pidfd(::pidfd_open(pid, 0));
-    if (!pidfd.IsValid()) {
-        result.error = errno;
-        ReapWhenEnded(pid);
-        return result;
-    }
-    result.process = ProcessHandle(pid, std::move(pidfd));
+    // pid still names it here. Without a pidfd (no descriptor free, or a kernel
+    // without them) the pid alone tracks it: the program runs, so it is started.
+    result.process = ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
     return result;
 }
 

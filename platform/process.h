@@ -11,9 +11,11 @@
 
 namespace platform {
 
-// A child process of ours, held through a pidfd. Closing the handle never
-// leaves a zombie: a child that has ended is reaped at once, and one that is
-// still running is reaped whenever it ends, though nobody watches it any more.
+// A child process of ours, held through a pidfd where one could be had and
+// otherwise by its pid alone, which names it until we reap it. Closing the
+// handle never leaves a zombie: a child that has ended is reaped at once, and
+// one that is still running is reaped whenever it ends, though nobody watches
+// it any more.
 class ProcessHandle {
   public:
     enum class WaitResult { Ended, TimedOut, Failed };
@@ -29,9 +31,11 @@ class ProcessHandle {
     bool IsOpen() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
 
-    // Waits up to the time-out for the process to end. Failed when there is no
-    // process or the wait itself fails.
-    WaitResult Wait(std::chrono::milliseconds timeout) const;
+    // Waits up to the time-out for the process to end; never reaps it. Failed
+    // when there is no process or the wait itself fails (interruptions are
+    // retried, other errors a few times): that says nothing about whether the
+    // process runs, and *error, when given, says why.
+    WaitResult Wait(std::chrono::milliseconds timeout, int* error = nullptr) const;
 
     void Close();
 
@@ -46,10 +50,11 @@ struct SpawnResult {
 };
 
 // Starts words[0], looked up on PATH when it has no slash, with words as its
-// arguments. The child gets descriptors 0, 1 and 2 and no other, default signal
-// dispositions, an empty signal mask, and our environment, working directory
-// and priority. Failures to run the program (missing, not executable, not a
-// program) come back as the error number; no shell is ever involved.
+// arguments. The child gets a session of its own, descriptors 0, 1 and 2 and no
+// other, default signal dispositions, an empty signal mask, and our environment,
+// working directory and priority. Failures to run the program (missing, not executable, not a
+// program) come back as the error number; no shell is ever involved. A program
+// that was started always comes back as an open handle.
 SpawnResult SpawnProcess(const std::vector<std::string>& words);
 
 }  // namespace platform

@@ -43,6 +43,11 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::SystemTextLine, "%s\r\n"},
     {MessageId::StartedButNotMonitored,
      "The application was started, but it cannot be monitored: %s"},
+    // The survival wait after a launch failed; the program may be running.
+    {MessageId::SurvivalCheckFailed,
+     "The application was started, but whether it keeps running could not be checked: %s"},
+    // The check of the running application failed, so it was not started again.
+    {MessageId::CheckFailed, "Whether the application is still running could not be checked: %s"},
     {MessageId::EventLogEntry, " - %s\r\n"},
     // The detail of a failed restart that the monitor could not describe.
     {MessageId::UndescribedFailure, " "},

@@ -31,6 +31,8 @@ enum class MessageId {
     UnknownError,
     SystemTextLine,
     StartedButNotMonitored,
+    SurvivalCheckFailed,
+    CheckFailed,
     EventLogEntry,
     UndescribedFailure,
     MinimizeMenuItem,

@@ -9,6 +9,7 @@
 
 #include "child_process_test.h"
 #include "monitor_test_support.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "test_support.h"
@@ -122,6 +123,63 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
     monitor.Stop(platform::INFINITE);
     // Stopping twice, or with no thread, is harmless.
     monitor.Stop(0);
+}
+
+// However monitoring ended, the program it leaves behind is still our child:
+// when it ends later it is reaped at once, not left a zombie until the next start.
+TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
+    CAppMonitor monitor(kShortTimings);
+    monitor.Start(Recorded("exec sleep 30"));
+    monitor.Stop(platform::INFINITE);
+    ASSERT_EQ(Pids().size(), 1u);
+    KillAll(Pids());
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
+    EXPECT_FALSE(IsAlive(Pids()[0]));
+}
+
+TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+    CAppMonitor monitor(kShortTimings);
+    monitor.Start(Recorded("exec sleep 30"));
+    std::optional<ThreadMessage> failure;
+    {
+        // poll refuses more descriptors than the limit allows, even one.
+        DescriptorLimit none(0);
+        failure = NextMessage(30s);
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->wParam, 0u);
+    ASSERT_NE(failure->text, nullptr);
+    EXPECT_EQ(*failure->text, ComposeMessage(MessageId::CheckFailed, {SystemErrorText(EINVAL)}));
+    // Monitoring has ended; the one copy runs on.
+    EXPECT_FALSE(NextMessage(1500ms));
+    ASSERT_EQ(Pids().size(), 1u);
+    EXPECT_TRUE(IsAlive(Pids()[0]));
+    // and is reaped when it ends, though nobody watches it any more.
+    KillAll(Pids());
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
+}
+
+TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+    CAppMonitor monitor(kShortTimings);
+    // Held only while the monitor starts programs: the test reads files itself.
+    std::optional<DescriptorLimit> exhausted(std::in_place);
+    ASSERT_EQ(ThrownText(monitor, Recorded("exec sleep 30")), "");
+    exhausted.reset();
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 1; }, 30s));
+    EXPECT_FALSE(NextMessage(1500ms));
+    const std::vector<pid_t> first = Pids();
+
+    exhausted.emplace();
+    KillAll(first);
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    exhausted.reset();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
+    EXPECT_TRUE(IsAlive(Pids()[1]));
+    monitor.Stop(platform::INFINITE);
 }
 
 TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {

@@ -1,5 +1,6 @@
 #include "platform/autostart_entry.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -66,8 +67,10 @@ TEST(AutostartEntryText, QuotesTheProgramPathByTheDesktopEntryRules) {
         {"/opt/$HOME/run", R"(Exec="/opt/\\$HOME/run" -auto)"},
         {R"(/opt/back\slash/run)", R"(Exec="/opt/back\\\\slash/run" -auto)"},
         {"/opt/back`tick/run", R"(Exec="/opt/back\\`tick/run" -auto)"},
-        {"/opt/100%/run", "Exec=/opt/100%%/run -auto"},
-        {"/opt/100% sure/run", R"(Exec="/opt/100%% sure/run" -auto)"},
+        // Launchers look for the program before they undo "%%": env is found.
+        {"/opt/100%/run", "Exec=env /opt/100%%/run -auto"},
+        {"/opt/100% sure/run", R"(Exec=env "/opt/100%% sure/run" -auto)"},
+        {"/opt/%u%f/run", "Exec=env /opt/%%u%%f/run -auto"},
         {"/opt/~me/a#b;c&d|e<f>g*h?i(j)", R"exec(Exec="/opt/~me/a#b;c&d|e<f>g*h?i(j)" -auto)exec"},
         {"/opt/tab\there/new\nline", R"(Exec="/opt/tab\there/new\nline" -auto)"},
         {"/opt/carriage\rreturn", R"(Exec=/opt/carriage\rreturn -auto)"},
@@ -169,6 +172,35 @@ TEST_F(AutostartFolderTest, EntryThatIsAFolderFailsBothWaysAndSaysWhere) {
     EXPECT_EQ(removed.error, EISDIR);
     EXPECT_EQ(removed.path, entry);
     EXPECT_TRUE(fs::is_directory(entry / "inside"));
+}
+
+TEST_F(AutostartFolderTest, APathNoLauncherCouldStartIsRefusedWithTheReason) {
+    const fs::path autostart = m_temp / "config" / "autostart";
+    fs::create_directories(autostart);
+    WriteFile(autostart / "boltmender.desktop", "old entry");
+    const auto before = FolderContents(autostart);
+    const std::pair<std::string, int> cases[] = {
+        {"/opt/caf\xe9/run", EILSEQ},           // Latin-1
+        {"/opt/caf\xc3/run", EILSEQ},           // a sequence cut short
+        {"/opt/\xc0\xaf/run", EILSEQ},          // an overlong "/"
+        {"/opt/\xed\xa0\x80/run", EILSEQ},      // a UTF-16 surrogate
+        {"/opt/\xf4\x90\x80\x80/run", EILSEQ},  // past U+10FFFF
+        {"/opt/a=b%/run", EINVAL},              // env would set a variable
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        const platform::AutostartResult refused = WriteAutostartEntry(kName, path);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.error, error);
+        EXPECT_EQ(FolderContents(autostart), before);
+    }
+    // Whole UTF-8 of every length, and "=" without "%", are written.
+    for (const std::string path :
+         {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(WriteAutostartEntry(kName, path));
+        EXPECT_EQ(ReadFile(autostart / "boltmender.desktop"), AutostartEntryText(path));
+    }
 }
 
 TEST_F(AutostartFolderTest, FailedWriteKeepsTheOldEntryAndLeavesNoTemporaryFile) {

@@ -1,13 +1,33 @@
-// Writes ExecutablePath() to the file named by its one argument, so that a test
-// can see what a copy of it reports from wherever the test put it.
+// Writes what ExecutablePath() gives, the path or "not found: <error>", to the
+// file named by its first argument, so that a test can see what a copy of it
+// reports from wherever the test put it. With a second argument, it first waits
+// until that file exists, so that the test can replace or remove the probe's
+// own file meanwhile; with a third, "save", it then also writes the autostart
+// entry for that path, as a save with the box checked does.
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
+#include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc < 2 || argc > 4) return 2;
+    if (argc >= 3) {
+        while (!std::filesystem::exists(argv[2]))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const platform::ExecutablePathResult executable = platform::ExecutablePath();
+    if (argc == 4 && std::string(argv[3]) == "save" && executable.Found() &&
+        !platform::WriteAutostartEntry("boltmender", executable.path))
+        return 1;
     std::ofstream out(argv[1], std::ios::binary);
-    out << platform::ExecutablePath();
+    if (executable.Found())
+        out << executable.path;
+    else
+        out << "not found: " << executable.error;
     out.close();
     return out ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/autostart_entry.h"
+#include "platform/process.h"
 #include "scoped_environment.h"
 #include "test_support.h"
 
@@ -34,6 +35,7 @@ const char* const kOddPrograms[] = {
     R"(back\slash/run\me)",      "back`tick/run`me`",
     "Grüße ñandú/日本語",        "~tilde #hash/a;b&c|d<e>f*g?h(i)",
     "tab\tand\nnewline/run\tme", R"(all at once/'$HOME' "`\x" ~ \\ ñ)",
+    "100% sure/50%off",          "%u %f/%%",
 };
 
 bool HasProgram(const std::string& name) {
@@ -64,6 +66,19 @@ class AutostartLaunchTest : public testing::Test {
         return program;
     }
 
+    // Runs the entry with gio; the record of the recording program it started,
+    // or the reason there is none.
+    std::string LaunchRecorded(const std::string& recordName) {
+        const fs::path record = m_temp / recordName;
+        ::setenv(kRecordVariable, record.c_str(), 1);
+        const fs::path entry = platform::AutostartEntryPath("boltmender");
+        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
+        // gio may warn, for example about a missing D-Bus; only the record counts.
+        if (WaitUntil([&] { return fs::exists(record); }, 10s)) return ReadFile(record);
+        return "no record: gio exited " + std::to_string(launched.exitCode) + ": " +
+               launched.output + ReadFile(entry);
+    }
+
     TempDir m_temp;
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_temp / "config").string()};
     ScopedEnvironment m_record{kRecordVariable, std::nullopt};
@@ -71,10 +86,7 @@ class AutostartLaunchTest : public testing::Test {
 
 TEST_F(AutostartLaunchTest, DesktopFileValidateAcceptsTheEntry) {
     if (!HasProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate missing";
-    std::vector<std::string> programs(std::begin(kOddPrograms), std::end(kOddPrograms));
-    // GLib refuses to launch any program whose path holds "%", so this is checked here only.
-    programs.push_back("100% sure/50%off");
-    for (const std::string& relativePath : programs) {
+    for (const std::string relativePath : kOddPrograms) {
         SCOPED_TRACE(relativePath);
         PlaceProgram(relativePath);
         const fs::path entry = platform::AutostartEntryPath("boltmender");
@@ -89,20 +101,38 @@ TEST_F(AutostartLaunchTest, GioLaunchStartsTheProgramWithTheOneArgumentAuto) {
     for (const char* relativePath : kOddPrograms) {
         SCOPED_TRACE(relativePath);
         const fs::path program = PlaceProgram(relativePath);
-        const fs::path record = m_temp / ("record" + std::to_string(index++));
-        ::setenv(kRecordVariable, record.c_str(), 1);
-        const fs::path entry = platform::AutostartEntryPath("boltmender");
-
-        const CommandResult launched = RunWithErrors("gio launch " + Quoted(entry));
-        // gio may warn, for example about a missing D-Bus; only the record counts.
-        const bool recorded = WaitUntil([&] { return fs::exists(record); }, 10s);
-        EXPECT_TRUE(recorded) << "gio exited " << launched.exitCode << ": " << launched.output
-                              << ReadFile(entry);
-        if (!recorded) continue;
         using namespace std::string_literals;
-        EXPECT_EQ(ReadFile(record), program.string() + "\0"s + "1\0"s + "-auto\0"s)
-            << launched.output << ReadFile(entry);
+        EXPECT_EQ(LaunchRecorded("record" + std::to_string(index++)),
+                  program.string() + "\0"s + "1\0"s + "-auto\0"s);
     }
+}
+
+// An upgrade renames its new file over the running one. A save with the box
+// checked afterwards names the new file, and the entry starts it.
+TEST_F(AutostartLaunchTest, ASaveAfterTheRunningFileWasReplacedStartsTheNewFile) {
+    if (!HasProgram("gio")) GTEST_SKIP() << "gio missing";
+    const fs::path program = fs::canonical(m_temp.Path()) / "installed here" / "boltmender";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(AUTOSTART_PROBE_BINARY, program);
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path report = m_temp / "report";
+    const fs::path go = m_temp / "go";
+    platform::SpawnResult running =
+        platform::SpawnProcess({program.string(), report.string(), go.string(), "save"});
+    ASSERT_EQ(running.error, 0);
+
+    // The new version is the recording program.
+    const fs::path replacement = program.string() + ".new";
+    WriteFile(replacement, kRecorder, 0755);
+    fs::rename(replacement, program);
+    WriteFile(go, "");
+    ASSERT_EQ(running.process.Wait(30s), platform::ProcessHandle::WaitResult::Ended);
+    ASSERT_EQ(ReadFile(report), program.string());
+    EXPECT_EQ(ReadFile(platform::AutostartEntryPath("boltmender")),
+              platform::AutostartEntryText(program.string()));
+
+    using namespace std::string_literals;
+    EXPECT_EQ(LaunchRecorded("record"), program.string() + "\0"s + "1\0"s + "-auto\0"s);
 }
 
 }  // namespace

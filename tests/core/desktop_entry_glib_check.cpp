@@ -64,10 +64,11 @@ ParsedExec ParseExecAsGlib(const std::string& entryText) {
 // among them so that the tricky ones also meet in the middle of words.
 std::string RandomProgramPath(std::mt19937& random) {
     static const std::vector<std::string> pieces = {
-        " ",  " ",  "\t",   "\n",   "\r",  "\"",  "\"",    "'",    "'",     "$", "$", "`", "`",
-        "\\", "\\", "\\\\", "\\\"", "\\n", "\\s", "$HOME", "${X}", "$(id)", "~", "#", ";", "&",
-        "|",  "<",  ">",    "*",    "?",   "(",   ")",     "=",    "[",     "]", "{", "}", "!",
-        ".",  "-",  "a",    "Z",    "0",   "ä",   "ß",     "ñ",    "日本",  "€", "😀"};
+        " ", " ", "\t", "\n",   "\r",   "\"",   "\"",  "'",   "'",     "$",    "$",
+        "`", "`", "\\", "\\",   "\\\\", "\\\"", "\\n", "\\s", "$HOME", "${X}", "$(id)",
+        "~", "#", ";",  "&",    "|",    "<",    ">",   "*",   "?",     "(",    ")",
+        "=", "[", "]",  "{",    "}",    "!",    ".",   "-",   "a",     "Z",    "0",
+        "ä", "ß", "ñ",  "日本", "€",    "😀",    "%",   "%%",  "%u",    "%F"};
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> folderCount(1, 4);
     std::uniform_int_distribution<int> pieceCount(1, 10);
@@ -79,14 +80,39 @@ std::string RandomProgramPath(std::mt19937& random) {
     return path;
 }
 
+// What the launcher makes of a word after the shell's rules: "%%" is "%", and
+// every other field code goes.
+std::string ExpandFieldCodes(const std::string& word) {
+    std::string expanded;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            expanded += word[i];
+        } else if (i + 1 < word.size() && word[++i] == '%') {
+            expanded += '%';
+        }
+    }
+    return expanded;
+}
+
 TEST(DesktopEntryGlib, ExecGivesBackTheProgramPathAndAutoAlone) {
     std::mt19937 random(20240607);
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         const std::string path = RandomProgramPath(random);
+        // Such a path is refused (env would take it for a variable to set).
+        if (path.find('%') != std::string::npos && path.find('=') != std::string::npos) continue;
         const std::string entry = platform::AutostartEntryText(path);
         const ParsedExec parsed = ParseExecAsGlib(entry);
         EXPECT_EQ(parsed.error, "") << entry;
-        EXPECT_EQ(parsed.words, (std::vector<std::string>{path, "-auto"})) << entry;
+        // GLib looks for the program by the first word as it stands, before
+        // field codes are expanded: no "%" may be in it.
+        ASSERT_FALSE(parsed.words.empty()) << entry;
+        EXPECT_EQ(parsed.words.front().find('%'), std::string::npos) << entry;
+        const std::vector<std::string> expected =
+            path.find('%') != std::string::npos ? std::vector<std::string>{"env", path, "-auto"}
+                                                : std::vector<std::string>{path, "-auto"};
+        std::vector<std::string> launched;
+        for (const std::string& word : parsed.words) launched.push_back(ExpandFieldCodes(word));
+        EXPECT_EQ(launched, expected) << entry;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "child_process_test.h"
 #include "res/messages.h"
@@ -32,20 +33,56 @@ std::string StatusField(pid_t pid, const std::string& field) {
     return {};
 }
 
-TEST_F(ProcessTest, WaitsForTheEndOfARunningProcess) {
-    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
+// The child is tracked through its pidfd, or by its pid alone when no
+// descriptor is left for a pidfd; either way its start counts and its end is seen.
+class ProcessWaitTest : public ProcessTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ProcessWaitTest, WaitsForTheEndOfARunningProcessWithoutReapingIt) {
+    const bool descriptorsLeft = GetParam();
+    platform::SpawnResult spawned;
+    {
+        std::optional<DescriptorLimit> exhausted;
+        if (!descriptorsLeft) exhausted.emplace();
+        spawned = SpawnProcess({"sleep", "30"});
+    }
     ASSERT_EQ(spawned.error, 0);
     ProcessHandle& process = spawned.process;
+    ASSERT_TRUE(process.IsOpen());
     EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
     EXPECT_EQ(process.Wait(50ms), ProcessHandle::WaitResult::TimedOut);
     ::kill(process.Pid(), SIGKILL);
     EXPECT_EQ(process.Wait(10s), ProcessHandle::WaitResult::Ended);
+    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Ended);
+    // Still a zombie, so that its pid cannot name another process yet.
+    const pid_t pid = process.Pid();
+    EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{pid});
     process.Close();
     EXPECT_FALSE(process.IsOpen());
+    EXPECT_TRUE(ZombieChildren().empty());
     EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Failed);
 }
 
-TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
+INSTANTIATE_TEST_SUITE_P(Tracking, ProcessWaitTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ByDescriptor" : "ByPidWithNoDescriptorLeft";
+                         });
+
+TEST_F(ProcessTest, AWaitThatFailsIsNeitherAnEndNorATimeOut) {
+    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
+    ASSERT_EQ(spawned.error, 0);
+    {
+        // poll refuses more descriptors than the limit allows, even one.
+        DescriptorLimit none(0);
+        int error = 0;
+        EXPECT_EQ(spawned.process.Wait(0ms, &error), ProcessHandle::WaitResult::Failed);
+        EXPECT_EQ(error, EINVAL);
+        EXPECT_EQ(spawned.process.Wait(200ms), ProcessHandle::WaitResult::Failed);
+    }
+    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
+    ::kill(spawned.process.Pid(), SIGKILL);
+}
+
+TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsDefaultSignalsAndASessionOfItsOwn) {
     const int leaked = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
     ASSERT_GE(leaked, 3);
     struct sigaction ignore {};
@@ -85,6 +122,9 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsAndDefaultSignals) {
     EXPECT_EQ(std::stoull(StatusField(pid, "SigIgn"), nullptr, 16) & ~kInternal, 0u);
     EXPECT_EQ(std::stoull(StatusField(pid, "SigBlk"), nullptr, 16), 0u);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), fs::current_path());
+    // A session and process group of its own, away from our terminal's signals.
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(::getpgid(pid), pid);
     ::kill(pid, SIGKILL);
 }
 

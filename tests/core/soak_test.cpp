@@ -105,7 +105,7 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
     // Room for all of them now, so that the samples themselves take no more later.
     samples.reserve(kCycles / kSampleEvery + 2);
     int relaunches = 0;
-    int threadsStopped = 0;
+    int threadsIdle = 0;
     {
         KillRecorded killer(pids);
         CAppMonitor monitor(kTimings);
@@ -132,11 +132,12 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
         monitor.Stop(platform::INFINITE);
         const Usage stopped = Measure(kCycles);
         const Usage& warm = samples.front();
-        // Only the monitoring thread has gone; the handle of the last
-        // application is still held.
-        EXPECT_EQ(stopped.fds, warm.fds);
-        EXPECT_EQ(stopped.threads, warm.threads - 1);
-        threadsStopped = stopped.threads;
+        // The monitoring thread has gone, and so has the handle of the last
+        // application: a thread of its own waits to reap it.
+        EXPECT_EQ(stopped.fds, warm.fds - 1);
+        EXPECT_EQ(stopped.threads, warm.threads);
+        // That thread goes once it has reaped the application.
+        threadsIdle = stopped.threads - 1;
 
         const pid_t last = ReadPids(pids).back();
         ASSERT_TRUE(Release(pipe));
@@ -146,7 +147,7 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
     EXPECT_EQ(CountOpenFds(), fdsBefore);
     // Compared with the count after Stop, not before Start: ThreadSanitizer
     // starts a thread of its own along with the first other thread.
-    EXPECT_TRUE(WaitUntil([threadsStopped] { return CountThreads() == threadsStopped; }, 5s));
+    EXPECT_TRUE(WaitUntil([threadsIdle] { return CountThreads() == threadsIdle; }, 5s));
 
     ASSERT_FALSE(samples.empty());
     const Usage& warm = samples.front();

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+// Defined by the runtime of AddressSanitizer and of ThreadSanitizer alike.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace test_support {
 
@@ -73,6 +77,34 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+bool SanitizerRuntimeLoaded() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+
+DescriptorLimit::DescriptorLimit(std::optional<rlim_t> limit) {
+    if (::getrlimit(RLIMIT_NOFILE, &m_previous) != 0) throw std::runtime_error("getrlimit failed");
+    if (!limit) {
+        // open takes the lowest free descriptor, so all up to the last spare are
+        // in use and a limit just above it leaves none to take.
+        constexpr int kOpenAtLeast = 16;
+        int spare = -1;
+        while ((spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) {
+            m_spares.push_back(spare);
+            if (spare >= kOpenAtLeast - 1) break;
+        }
+        limit = static_cast<rlim_t>(m_spares.empty() ? 0 : m_spares.back() + 1);
+    }
+    rlimit lowered = m_previous;
+    lowered.rlim_cur = *limit;
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+        for (const int spare : m_spares) ::close(spare);
+        throw std::runtime_error("setrlimit failed");
+    }
+}
+
+DescriptorLimit::~DescriptorLimit() {
+    ::setrlimit(RLIMIT_NOFILE, &m_previous);
+    for (const int spare : m_spares) ::close(spare);
 }
 
 std::vector<pid_t> ZombieChildren() {

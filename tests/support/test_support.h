@@ -48,6 +48,27 @@ int NiceOf(pid_t pid);
 // Polls until the condition holds or the time is up; returns the last result.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// Whether a sanitizer's runtime is in this program. Its checks take descriptors
+// of their own (they test memory through a pipe), so they fail wrongly while a
+// DescriptorLimit leaves none.
+bool SanitizerRuntimeLoaded();
+
+// Lowers this process's soft limit on descriptors for as long as it lives: to
+// the given limit, or without one to the descriptors already open (at least
+// 16, taken with spare ones first), so that no new descriptor can be had while
+// a program started meanwhile still has a few for itself.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(std::optional<rlim_t> limit = std::nullopt);
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    ~DescriptorLimit();
+
+  private:
+    rlimit m_previous{};
+    std::vector<int> m_spares;
+};
+
 // Lowers the largest file size this process, and what it starts meanwhile,
 // may write, and restores it.
 class FileSizeLimit {

@@ -67,9 +67,10 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.SaveSettings();
         const std::string first = test_support::ReadFile(environment.AutostartEntryPath());
-        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath()));
-        QVERIFY(first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath()) +
-                           " -auto\n") != std::string::npos);
+        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().path));
+        QVERIFY(
+            first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath().path) +
+                       " -auto\n") != std::string::npos);
         // Saving again rewrites the same entry.
         dialog.SaveSettings();
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()), first);

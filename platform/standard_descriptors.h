@@ -1,0 +1,13 @@
+// Descriptors 0, 1 and 2 as every program expects to find them.
+#pragma once
+
+namespace platform {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Otherwise
+// the next file opened would take its place: standard error could be the X
+// connection, and programs we start would get no standard descriptors at all.
+// To be called first thing in main, before anything opens a file. False when
+// one of them could not be opened.
+bool OpenClosedStandardDescriptors();
+
+}  // namespace platform

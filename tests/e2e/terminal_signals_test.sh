@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The utility started from a terminal, monitoring with -auto: Ctrl+C typed into
+# the terminal ends the utility, and so does the hang-up when the terminal goes
+# away, but neither reaches the monitored program, which runs on. The terminal
+# is a real pseudo-terminal, held by script(1).
+# Usage: terminal_signals_test.sh BOLTMENDER OUTPUT_FOLDER
+set -euo pipefail
+# shellcheck source=utility_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
+utility_test_start "$@"
+
+watch_long_running_program
+
+# Runs the utility with -auto in a new terminal whose input is FIFO <fifo>;
+# sets terminal (the pid of script, which holds the terminal's master side).
+start_in_terminal() {
+    local fifo=$1
+    mkfifo "$fifo"
+    # The terminal's input comes from the FIFO, not from x_start_program's
+    # /dev/null. -e: script ends with the utility's status, 128 + the signal
+    # that ended it.
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    x_start_program sh -c 'exec "$@" <"$0"' "$fifo" \
+        env SHELL=/bin/sh script -qefc "exec '$program' -auto" /dev/null
+    terminal=$X_LAST_PID
+}
+
+# True while program run <pid> exists and is not a zombie.
+program_runs() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    stat=${stat##*) }
+    [[ "${stat%% *}" != Z ]]
+}
+
+x_step "under a terminal, with -auto, the utility starts the program"
+terminal_input="$X_SESSION_DIR/terminal-input-1"
+start_in_terminal "$terminal_input"
+# Opening the FIFO meets the terminal's own open of it; the descriptor stays
+# open, as a keyboard would, so the terminal never sees the end of its input.
+exec 3>"$terminal_input"
+wait_for_run "$watched" 1 30 || fail "the program was not started"
+first=$(recorded_pids "$watched" | sed -n 1p)
+
+x_step "Ctrl+C in the terminal ends the utility (SIGINT) but not the program"
+printf '\003' >&3
+x_wait_exit "$terminal" || fail "the utility still runs after Ctrl+C"
+((X_EXIT_STATUS == 128 + 2)) || fail "the utility ended with status $X_EXIT_STATUS, not by SIGINT"
+exec 3>&-
+# Long enough for a signal sent to the program to have ended it.
+sleep 2
+program_runs "$first" || fail "the program ended with the utility"
+[[ "$(recorded_pids "$watched" | wc -l)" == 1 ]] || fail "the program was started again"
+
+x_step "under a new terminal the utility starts the program a second time"
+terminal_input="$X_SESSION_DIR/terminal-input-2"
+start_in_terminal "$terminal_input"
+exec 3>"$terminal_input"
+wait_for_run "$watched" 2 30 || fail "the program was not started a second time"
+second=$(recorded_pids "$watched" | sed -n 2p)
+main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+utility=$(x_window_pid "$main")
+[[ -n "$utility" ]] || fail "the main window names no process"
+
+x_step "the terminal goes away: the hang-up ends the utility but not the program"
+kill -KILL "$terminal"
+x_wait_exit "$terminal" || fail "the terminal still runs"
+deadline=$((SECONDS + X_TIMEOUT))
+while x_running "$utility"; do
+    ((SECONDS < deadline)) || fail "the utility still runs after the hang-up"
+    sleep "$X_POLL"
+done
+exec 3>&-
+sleep 2
+program_runs "$second" || fail "the program ended with the utility"
+program_runs "$first" || fail "the first run of the program has ended"
+[[ "$(recorded_pids "$watched" | wc -l)" == 2 ]] || fail "the program was started again"
+
+echo "PASS: terminal signals"
