@@ -16,6 +16,7 @@
 
 #include "icon_resource.h"
 #include "qt_ownership.h"
+#include "res/messages.h"
 #include "res/resource.h"
 
 namespace {
@@ -84,8 +85,8 @@ QLabel* MakeLabel(QWidget& dialog, const ControlTemplate& control) {
     return label;
 }
 
-QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QRect& geometry) {
-    const QString text = QString::fromUtf8(control.text.data(), qsizetype(control.text.size()));
+QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QString& text,
+                     const QRect& geometry) {
     switch (control.kind) {
         case ControlKind::Edit:
             return MakeEdit(dialog, control, text);
@@ -214,7 +215,9 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     QWidget* previousInTabOrder = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const QRect geometry = units.ToPixels(control.x, control.y, control.width, control.height);
-        QWidget* widget = MakeControl(dialog, control, geometry);
+        const QString text =
+            QString::fromStdString(ControlText(dialogTemplate.id, control.id, control.text));
+        QWidget* widget = MakeControl(dialog, control, text, geometry);
         const std::string_view symbol = ControlSymbolName(control.id);
         widget->setObjectName(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
         widget->setProperty("controlId", control.id);

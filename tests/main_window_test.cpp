@@ -50,7 +50,7 @@ void MainWindowTest::controlsFollowTheTemplate_data() {
                             << "Browse..." << true << QRect(227, 28, 42, 14);
     QTest::newRow("autostart") << "IDC_AUTO_START"
                                << "QCheckBox"
-                               << "Run when Windows starts" << true << QRect(13, 52, 134, 18);
+                               << "Run when I log in" << true << QRect(13, 52, 134, 18);
     QTest::newRow("start") << "IDC_START"
                            << "QPushButton"
                            << "Start and monitor" << true << QRect(7, 85, 73, 14);
