@@ -151,6 +151,72 @@ void LinkMnemonics(const std::vector<BuiltControl>& built) {
     }
 }
 
+// A control's text as it reads without mnemonics: "&&" is a plain "&", any
+// other "&" only marks the next letter.
+QString WithoutMnemonics(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The static text that labels an edit: the one just above it, starting where
+// it starts, or the one just before it on its line; null when there is none.
+const BuiltControl* LabelOf(const std::vector<BuiltControl>& built, const ControlTemplate& edit) {
+    // Dialog units between a label and its edit at most: a line's spacing
+    // above it, two characters' before it.
+    constexpr int kAbove = 4;
+    constexpr int kBefore = 8;
+    const BuiltControl* nearest = nullptr;
+    int nearestGap = std::numeric_limits<int>::max();
+    for (const BuiltControl& candidate : built) {
+        const ControlTemplate& label = *candidate.control;
+        if (label.kind != ControlKind::Static || label.text.empty()) continue;
+        const int above = edit.y - (label.y + label.height);
+        const int before = edit.x - (label.x + label.width);
+        const bool sameLine = label.y < edit.y + edit.height && edit.y < label.y + label.height;
+        int gap = nearestGap;
+        if (std::abs(label.x - edit.x) <= 1 && above >= 0 && above <= kAbove) {
+            gap = above;
+        } else if (sameLine && before >= 0 && before <= kBefore) {
+            gap = before;
+        }
+        if (gap < nearestGap) {
+            nearest = &candidate;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
+}
+
+// Assistive technologies read each control by the words the user sees: an
+// edit by the static text that labels it, without its colon; every other
+// control by its own text, without mnemonics and without the line breaks of a
+// wrapped check box.
+void NameForAssistiveTechnologies(const std::vector<BuiltControl>& built, int dialogId) {
+    const auto readText = [dialogId](const ControlTemplate& control) {
+        const QString text =
+            QString::fromStdString(ControlText(dialogId, control.id, control.text));
+        const bool literal = control.kind == ControlKind::Static && (control.style & kNoPrefix);
+        return (literal ? text : WithoutMnemonics(text)).trimmed();
+    };
+    for (const BuiltControl& each : built) {
+        const ControlTemplate& control = *each.control;
+        QString name;
+        if (control.kind == ControlKind::Edit) {
+            if (const BuiltControl* label = LabelOf(built, control)) {
+                name = readText(*label->control);
+                if (name.endsWith(':')) name.chop(1);
+            }
+        } else if (control.kind != ControlKind::Icon) {
+            name = readText(control);
+        }
+        if (!name.isEmpty()) each.widget->setAccessibleName(name);
+    }
+}
+
 // The logical shell face stands for the desktop's dialog font, taken as the
 // desktop sets it, size included: the template's size is the other platform's
 // size for that font. Any other face is taken as named, at the template's size.
@@ -234,6 +300,7 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
         built.push_back({&control, widget});
     }
     LinkMnemonics(built);
+    NameForAssistiveTechnologies(built, dialogTemplate.id);
     return built;
 }
 

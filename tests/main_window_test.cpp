@@ -39,27 +39,31 @@ void MainWindowTest::controlsFollowTheTemplate_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QRect>("dialogUnits");
+    QTest::addColumn<QString>("accessibleName");
     QTest::newRow("event log") << "IDC_EVENT_LOG"
                                << "QPlainTextEdit"
-                               << "" << true << QRect(7, 116, 268, 169);
+                               << "" << true << QRect(7, 116, 268, 169) << "Event log";
     QTest::newRow("command line") << "IDC_COMMAND_LINE"
                                   << "QLineEdit"
-                                  << "" << true << QRect(13, 28, 209, 14);
+                                  << "" << true << QRect(13, 28, 209, 14) << "Command line";
     QTest::newRow("browse") << "IDC_BROWSE"
                             << "QPushButton"
-                            << "Browse..." << true << QRect(227, 28, 42, 14);
+                            << "Browse..." << true << QRect(227, 28, 42, 14) << "Browse...";
     QTest::newRow("autostart") << "IDC_AUTO_START"
                                << "QCheckBox"
-                               << "Run when I log in" << true << QRect(13, 52, 134, 18);
+                               << "Run when I log in" << true << QRect(13, 52, 134, 18)
+                               << "Run when I log in";
     QTest::newRow("start") << "IDC_START"
                            << "QPushButton"
-                           << "Start and monitor" << true << QRect(7, 85, 73, 14);
+                           << "Start and monitor" << true << QRect(7, 85, 73, 14)
+                           << "Start and monitor";
     QTest::newRow("stop") << "IDC_STOP"
                           << "QPushButton"
-                          << "Stop monitoring" << false << QRect(88, 85, 73, 14);
+                          << "Stop monitoring" << false << QRect(88, 85, 73, 14)
+                          << "Stop monitoring";
     QTest::newRow("save") << "IDC_SAVE_SETTINGS"
                           << "QPushButton"
-                          << "Save settings" << true << QRect(201, 53, 69, 14);
+                          << "Save settings" << true << QRect(201, 53, 69, 14) << "Save settings";
 }
 
 void MainWindowTest::controlsFollowTheTemplate() {
@@ -68,6 +72,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
     QFETCH(QString, text);
     QFETCH(bool, enabled);
     QFETCH(QRect, dialogUnits);
+    QFETCH(QString, accessibleName);
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({});
     RunModal(dialog, [&] {
@@ -80,6 +85,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
         if (auto* log = qobject_cast<QPlainTextEdit*>(control)) shown = log->toPlainText();
         QCOMPARE(shown.replace('\n', ' '), text);
         QCOMPARE(control->isEnabled(), enabled);
+        QCOMPARE(control->accessibleName(), accessibleName);
         const DialogUnits units(dialog.font());
         QCOMPARE(control->geometry(), units.ToPixels(dialogUnits.x(), dialogUnits.y(),
                                                      dialogUnits.width(), dialogUnits.height()));
@@ -210,6 +216,12 @@ void MainWindowTest::builderReadsTheBitsTheProgramsTemplatesLeaveOut() {
     QCOMPARE(mnemonic->buddy(), static_cast<QWidget*>(line));
     QCOMPARE(mnemonic->frameShape(), QFrame::Box);
     QCOMPARE(literal->buddy(), nullptr);
+    // An edit is named by its label, without the mnemonic and the colon;
+    // one with no label beside it has no name.
+    QCOMPARE(line->accessibleName(), QString("Name"));
+    QCOMPARE(box->accessibleName(), QString());
+    QCOMPARE(literal->accessibleName(), QString("Not a &mnemonic"));
+    QCOMPARE(mnemonic->accessibleName(), QString("Name:"));
     QCOMPARE(literal->frameShape(), QFrame::NoFrame);
     QVERIFY(!line->hasFrame());
     QVERIFY(line->isReadOnly());
