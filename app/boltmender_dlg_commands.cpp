@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "boltmender_dlg.h"
+#include "desktop_notification.h"
 #include "message_box.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
@@ -43,6 +44,7 @@ void CBoltmenderDlg::OnStartMonitoring() {
     if (!errorText.empty()) {
         LogError(errorText);
         if (IsIconic()) {
+            NotifyDesktop(*this, errorText);
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
             SetForegroundWindow();
@@ -105,6 +107,7 @@ void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std:
     lParam.reset();
     text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
     LogEvent(text);
+    NotifyDesktop(*this, text);
     ShowError(text);
     m_btnStart->setEnabled(true);
     m_btnStop->setEnabled(false);

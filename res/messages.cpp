@@ -46,6 +46,7 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::AllFilesFilter, "All files (*)"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
+    {MessageId::NotificationSummary, "Boltmender Utility"},
 };
 
 MessageId CommandLineMessage(platform::CommandLineError error) {

@@ -33,6 +33,7 @@ enum class MessageId {
     ProgramsFilter,
     AllFilesFilter,
     AutoStartCheckBox,
+    NotificationSummary,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next

@@ -6,7 +6,9 @@ function(add_widget_test name)
   add_executable(${name} ${name}.cpp widget_test_support.cpp test_support.cpp ${ARGN})
   target_link_libraries(${name} PRIVATE boltmender_app Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # The failures the tests provoke must not reach the desktop of whoever runs them.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_CURRENT_BINARY_DIR}/no-session-bus")
 endfunction()
 
 add_widget_test(main_window_test)

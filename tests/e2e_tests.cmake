@@ -2,7 +2,7 @@
 # real input events (tests/e2e/x_session.sh). Each script takes the program
 # and a folder for its screenshots.
 find_program(BOLTMENDER_BASH bash REQUIRED)
-foreach(tool Xvfb openbox xdotool xprop xwininfo xauth import convert)
+foreach(tool Xvfb openbox xdotool xprop xwininfo xauth import convert dbus-daemon dbus-monitor dunst)
   find_program(BOLTMENDER_E2E_${tool} ${tool})
   if(NOT BOLTMENDER_E2E_${tool})
     message(WARNING "End-to-end tests need ${tool} (scripts/install-deps.sh test installs it)")
@@ -17,6 +17,8 @@ set_tests_properties(e2e_build_boltmender PROPERTIES
   LABELS e2e FIXTURES_SETUP boltmender_built TIMEOUT 600)
 
 set(BOLTMENDER_E2E_SCRIPTS
+  desktop_notification_absent_test
+  desktop_notification_test
   main_window_test
   monitoring_auto_test
   monitoring_failed_relaunch_test
