@@ -17,6 +17,7 @@ set_tests_properties(e2e_build_boltmender PROPERTIES
   LABELS e2e FIXTURES_SETUP boltmender_built TIMEOUT 600)
 
 set(BOLTMENDER_E2E_SCRIPTS
+  accessibility_test
   desktop_notification_absent_test
   desktop_notification_test
   main_window_test
