@@ -52,8 +52,17 @@ void CBoltmenderDlg::OnStartMonitoring() {
         ShowError(errorText);
         return;
     }
-    m_btnStart->setEnabled(false);
-    m_btnStop->setEnabled(true);
+    ShowMonitoringState(true);
+}
+
+void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
+    QPushButton* const on = monitoring ? m_btnStop : m_btnStart;
+    QPushButton* const off = monitoring ? m_btnStart : m_btnStop;
+    on->setEnabled(true);
+    // The focus on the button that goes off moves to the other one, the next
+    // the user will want, rather than on along the tab order.
+    if (focusWidget() == off) on->setFocus();
+    off->setEnabled(false);
 }
 
 void CBoltmenderDlg::OnStopMonitoring() {
@@ -63,8 +72,7 @@ void CBoltmenderDlg::OnStopMonitoring() {
         m_monitor.Stop(platform::INFINITE);
     }
     LogEvent(LoadResourceString(IDS_STOPPED));
-    m_btnStart->setEnabled(true);
-    m_btnStop->setEnabled(false);
+    ShowMonitoringState(false);
 }
 
 void CBoltmenderDlg::OnBrowse() {
@@ -109,8 +117,7 @@ void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std:
     LogEvent(text);
     NotifyDesktop(*this, text);
     ShowError(text);
-    m_btnStart->setEnabled(true);
-    m_btnStop->setEnabled(false);
+    ShowMonitoringState(false);
 }
 
 void CBoltmenderDlg::ShowError(const std::string& text) {

@@ -20,6 +20,7 @@ set(BOLTMENDER_E2E_SCRIPTS
   accessibility_test
   desktop_notification_absent_test
   desktop_notification_test
+  keyboard_menu_test
   main_window_test
   monitoring_auto_test
   monitoring_failed_relaunch_test

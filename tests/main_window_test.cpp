@@ -29,6 +29,8 @@ class MainWindowTest : public QObject {
     void builderReadsTheBitsTheProgramsTemplatesLeaveOut();
     void layoutKeepsItsProportionsWithEveryFont();
     void contextMenuOpensTheAboutBox();
+    void keysOpenTheWindowsMenuAtTheFocusedControl_data();
+    void keysOpenTheWindowsMenuAtTheFocusedControl();
     void escapeEndsTheDialog();
     void closeButtonEndsTheDialog();
 };
@@ -318,6 +320,52 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
     QVERIFY(aboutFlags & Qt::WindowCloseButtonHint);
     QVERIFY(!(aboutFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(aboutIconShown);
+}
+
+void MainWindowTest::keysOpenTheWindowsMenuAtTheFocusedControl_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // The edits first: they have context menus of their own for the mouse.
+    for (const char* focused :
+         {"IDC_EVENT_LOG", "IDC_COMMAND_LINE", "IDC_START", "IDC_AUTO_START"}) {
+        QTest::addRow("Shift+F10 in %s", focused)
+            << focused << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::addRow("Menu in %s", focused)
+            << focused << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+}
+
+void MainWindowTest::keysOpenTheWindowsMenuAtTheFocusedControl() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    QStringList menuTexts;
+    QPoint menuAt;
+    QRect controlOnScreen;
+    RunModal(dialog, [&] {
+        auto* control = dialog.findChild<QWidget*>(focused);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        controlOnScreen = QRect(control->mapToGlobal(QPoint()), control->size());
+        Later([&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu) {
+                for (QAction* action : menu->actions()) {
+                    menuTexts << (action->isSeparator() ? QString("-") : action->text());
+                }
+                menuAt = menu->pos();
+                menu->close();
+            }
+            Later([&] { dialog.reject(); });
+        });
+        QTest::keyClick(control, Qt::Key(key), modifiers);
+    });
+    QCOMPARE(menuTexts, QStringList({"Mi&nimize", "&Close", "-", "&About Boltmender..."}));
+    QVERIFY2(controlOnScreen.contains(menuAt),
+             qPrintable(QString("the menu opened at %1, %2").arg(menuAt.x()).arg(menuAt.y())));
 }
 
 void MainWindowTest::escapeEndsTheDialog() {
