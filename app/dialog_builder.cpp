@@ -7,13 +7,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "dialog_fit.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "res/messages.h"
@@ -301,6 +304,13 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     }
     LinkMnemonics(built);
     NameForAssistiveTechnologies(built, dialogTemplate.id);
+    WidenStaticTexts(built, dialogTemplate, units);
+    if (const QScreen* screen = dialog.screen()) {
+        // The window manager's frame is not known before the window is shown;
+        // a title bar of the style's stands for it.
+        FitToHeight(dialog, built, screen->availableGeometry(),
+                    dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
     return built;
 }
 

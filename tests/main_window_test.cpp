@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <stdexcept>
 
@@ -16,6 +18,15 @@
 #include "res/dialog_template.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
+
+namespace {
+
+// What the builder allows for the window manager's frame.
+int TitleBarHeight(const QWidget& window) {
+    return window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -28,6 +39,9 @@ class MainWindowTest : public QObject {
     void windowFlagsFollowTheDialogStyle();
     void builderReadsTheBitsTheProgramsTemplatesLeaveOut();
     void layoutKeepsItsProportionsWithEveryFont();
+    void staticTextsAreNeverNarrowerThanTheirTexts_data();
+    void staticTextsAreNeverNarrowerThanTheirTexts();
+    void anOversizedWindowGivesUpTheLogsHeight();
     void contextMenuOpensTheAboutBox();
     void keysOpenTheWindowsMenuAtTheFocusedControl_data();
     void keysOpenTheWindowsMenuAtTheFocusedControl();
@@ -253,13 +267,20 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         window.setFont(font);
         const std::vector<BuiltControl> controls = BuildDialog(window, main);
         const DialogUnits units(font);
-        QCOMPARE(window.size(), units.ToPixels(main.width, main.height));
+        const QSize templateSize = units.ToPixels(main.width, main.height);
+        QCOMPARE(window.width(), templateSize.width());
+        // Only a window taller than the screen gives up height, and only the log's.
+        const int givenUp = templateSize.height() - window.height();
+        QVERIFY(givenUp >= 0);
+        QCOMPARE(givenUp > 0, templateSize.height() + TitleBarHeight(window) >
+                                  window.screen()->availableGeometry().height());
         QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
         // Every control keeps its share of the window, to within a pixel's rounding.
         for (const BuiltControl& built : controls) {
             const QRect geometry = built.widget->geometry();
+            const int shorter = built.control->id == IDC_EVENT_LOG ? givenUp : 0;
             QVERIFY(std::abs(geometry.x() - built.control->x * units.HorizontalUnit()) <= 1);
-            QVERIFY(std::abs(geometry.bottom() + 1 -
+            QVERIFY(std::abs(geometry.bottom() + 1 + shorter -
                              (built.control->y + built.control->height) * units.VerticalUnit()) <=
                     1);
         }
@@ -268,6 +289,90 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
             QVERIFY(window.width() > proportions.first().width() * 1.5);
         }
     }
+}
+
+void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("the desktop's font") << QApplication::font();
+    // Every character as wide as the average: "Command line:" is 13 in 12's room.
+    QTest::newRow("monospace") << QFont("DejaVu Sans Mono", 10);
+    QTest::newRow("bold") << QFont("DejaVu Sans", 9, QFont::Bold);
+}
+
+void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts() {
+    QFETCH(QFont, font);
+    const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
+    QWidget window;
+    window.setFont(font);
+    const std::vector<BuiltControl> controls = BuildDialog(window, main);
+    const DialogUnits units(window.font());
+    for (const BuiltControl& built : controls) {
+        if (built.control->kind != ControlKind::Static) continue;
+        const auto* label = static_cast<const QLabel*>(built.widget);
+        const ControlTemplate& text = *built.control;
+        const QRect planned = units.ToPixels(text.x, text.y, text.width, text.height);
+        // Grown to the right only, by no more than the text needs.
+        QCOMPARE(label->geometry().topLeft(), planned.topLeft());
+        QCOMPARE(label->height(), planned.height());
+        QCOMPARE(label->width(), std::max(planned.width(), label->sizeHint().width()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->geometry().right() < window.width());
+    }
+
+    // A control beside it on its line, or a group box's frame, is as far as it grows.
+    using namespace control_style;
+    constexpr ControlTemplate kCrowded[] = {
+        {IDC_STATIC, ControlKind::Static, "A label far longer than its room", 5, 5, 20, 8, 0},
+        {IDC_COMMAND_LINE, ControlKind::Edit, "", 30, 5, 60, 14,
+         kAutoHorizontalScroll | kBorder | kTabStop},
+        {IDC_STATIC, ControlKind::Static, "Another label far longer than its room", 10, 30, 20, 8,
+         0},
+        {IDC_STATIC, ControlKind::GroupBox, "Group", 5, 22, 60, 20, 0},
+    };
+    const DialogTemplate crowded{IDD_MAIN, "Crowded", {kShellDialogFace, 8}, 100, 50, 0, kCrowded};
+    QWidget other;
+    const std::vector<BuiltControl> built = BuildDialog(other, crowded);
+    QCOMPARE(built[0].widget->geometry().right() + 1, built[1].widget->x());
+    const QRect group = built[3].widget->geometry();
+    QVERIFY(built[2].widget->width() > DialogUnits(other.font()).ToPixels(20, 8).width());
+    QVERIFY(built[2].widget->geometry().right() < group.right());
+}
+
+void MainWindowTest::anOversizedWindowGivesUpTheLogsHeight() {
+    // A font that makes the template taller than the offscreen screen.
+    const QFont previous = QApplication::font();
+    QFont big = previous;
+    big.setPointSize(20);
+    QApplication::setFont(big);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
+    RunModal(dialog, [&] {
+        const DialogUnits units(dialog.font());
+        const QSize planned = units.ToPixels(main.width, main.height);
+        const QRect available = dialog.screen()->availableGeometry();
+        QVERIFY(planned.height() > available.height());
+        QCOMPARE(dialog.width(), planned.width());
+        QCOMPARE(dialog.height() + TitleBarHeight(dialog), available.height());
+        // Placed within the screen's height; its width is the template's, whatever the screen's.
+        QVERIFY(dialog.geometry().top() >= available.top());
+        QVERIFY(dialog.geometry().bottom() <= available.bottom());
+        const int givenUp = planned.height() - dialog.height();
+        for (const ControlTemplate& control : main.controls) {
+            if (control.kind == ControlKind::Static) continue;  // may have grown
+            const QWidget* widget = dialog.findChild<QWidget*>(
+                QString::fromLatin1(ControlSymbolName(control.id).data()));
+            QRect expected = units.ToPixels(control.x, control.y, control.width, control.height);
+            if (control.id == IDC_EVENT_LOG) {
+                expected.setHeight(expected.height() - givenUp);
+                QCOMPARE(widget->geometry(), expected);
+            } else if (control.id != IDC_STATIC) {
+                QCOMPARE(widget->geometry(), expected);
+            }
+        }
+        dialog.reject();
+    });
+    QApplication::setFont(previous);
 }
 
 void MainWindowTest::contextMenuOpensTheAboutBox() {
