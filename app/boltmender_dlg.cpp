@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -115,6 +116,7 @@ void CBoltmenderDlg::DoDataExchange() {
     m_btnStop = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_STOP));
     m_editEventLog = qobject_cast<QPlainTextEdit*>(FindControl(m_controls, IDC_EVENT_LOG));
     m_chkAutoStart = qobject_cast<QCheckBox*>(FindControl(m_controls, IDC_AUTO_START));
+    for (const BuiltControl& control : m_controls) control.widget->installEventFilter(this);
 }
 
 bool CBoltmenderDlg::OnInitDialog() {
@@ -146,6 +148,43 @@ void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
 }
 
 void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
+    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition()
+                                                                   : event->globalPos());
+}
+
+bool CBoltmenderDlg::eventFilter(QObject* watched, QEvent* event) {
+    (void)watched;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
+            ShowContextMenu(KeyboardMenuPosition());
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu &&
+               static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The form of the Menu key that some platforms send instead: also the
+        // window's menu, not an edit's own.
+        ShowContextMenu(KeyboardMenuPosition());
+        return true;
+    }
+    return false;
+}
+
+QPoint CBoltmenderDlg::KeyboardMenuPosition() const {
+    // At the focused control: below the text cursor of an edit, else in the
+    // control's middle.
+    const QWidget* focused = focusWidget();
+    if (!focused) return mapToGlobal(rect().center());
+    const QRect cursor = focused->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (cursor.isValid() && focused->rect().contains(cursor.bottomLeft())) {
+        return focused->mapToGlobal(cursor.bottomLeft());
+    }
+    return focused->mapToGlobal(focused->rect().center());
+}
+
+void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     menu.addAction(QString::fromStdString(ComposeMessage(MessageId::MinimizeMenuItem)), this,
                    [this] { OnSysCommand(kMinimizeCommand, 0); });
@@ -159,7 +198,7 @@ void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
     }
     // The menu's loop is a nested one: notifications wait until it is closed.
     const ThreadMessagePump::ModalScope modal;
-    menu.exec(event->globalPos());
+    menu.exec(globalPos);
 }
 
 void CBoltmenderDlg::closeEvent(QCloseEvent* event) {

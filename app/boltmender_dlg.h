@@ -77,6 +77,8 @@ class CBoltmenderDlg : public QDialog {
 
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shift+F10 and the Menu key in any control open the window's menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void DoDataExchange();
@@ -90,6 +92,10 @@ class CBoltmenderDlg : public QDialog {
     void SetForegroundWindow();
     void ReportFileError(const platform::FileError& failure);
     void ShowDeferredFailures();
+    void ShowContextMenu(const QPoint& globalPos);
+    QPoint KeyboardMenuPosition() const;
+    // Idle or Monitoring, in the enabled state of Start and Stop.
+    void ShowMonitoringState(bool monitoring);
 
     QIcon m_hIcon;
     CAppMonitor m_monitor;

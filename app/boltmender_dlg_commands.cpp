@@ -3,6 +3,7 @@
 
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
+#include "desktop_notification.h"
 #include "message_box.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
@@ -49,6 +50,7 @@ void CBoltmenderDlg::OnStartMonitoring() {
     if (!errorText.empty()) {
         LogError(errorText);
         if (IsIconic()) {
+            NotifyDesktop(*this, errorText);
             setWindowState(windowState() & ~Qt::WindowMinimized);
             show();
             SetForegroundWindow();
@@ -56,8 +58,17 @@ void CBoltmenderDlg::OnStartMonitoring() {
         ShowError(errorText);
         return;
     }
-    m_btnStart->setEnabled(false);
-    m_btnStop->setEnabled(true);
+    ShowMonitoringState(true);
+}
+
+void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
+    QPushButton* const on = monitoring ? m_btnStop : m_btnStart;
+    QPushButton* const off = monitoring ? m_btnStart : m_btnStop;
+    on->setEnabled(true);
+    // The focus on the button that goes off moves to the other one, the next
+    // the user will want, rather than on along the tab order.
+    if (focusWidget() == off) on->setFocus();
+    off->setEnabled(false);
 }
 
 void CBoltmenderDlg::OnStopMonitoring() {
@@ -70,8 +81,7 @@ void CBoltmenderDlg::OnStopMonitoring() {
         RunWhileBusy([this] { m_monitor.Stop(platform::INFINITE); });
     }
     LogEvent(LoadResourceString(IDS_STOPPED));
-    m_btnStart->setEnabled(true);
-    m_btnStop->setEnabled(false);
+    ShowMonitoringState(false);
 }
 
 void CBoltmenderDlg::OnBrowse() {
@@ -121,9 +131,10 @@ void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std:
     const std::string detail = lParam ? *lParam : ComposeMessage(MessageId::UndescribedFailure);
     lParam.reset();
     text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
-    // The entry goes to the log at once; the box, and the return to Idle after
-    // it, wait until no box or wait of ours is open.
+    // The entry and the desktop's notification go out at once; the box, and
+    // the return to Idle after it, wait until no box or wait of ours is open.
     LogEvent(text, when);
+    NotifyDesktop(*this, text);
     m_deferredFailures.push_back(std::move(text));
     ShowDeferredFailures();
 }
@@ -134,8 +145,7 @@ void CBoltmenderDlg::ShowDeferredFailures() {
         const std::string text = std::move(m_deferredFailures.front());
         m_deferredFailures.pop_front();
         ShowError(text);
-        m_btnStart->setEnabled(true);
-        m_btnStop->setEnabled(false);
+        ShowMonitoringState(false);
     }
 }
 

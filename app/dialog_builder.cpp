@@ -7,15 +7,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "dialog_fit.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
+#include "res/messages.h"
 #include "res/resource.h"
 
 namespace {
@@ -84,8 +88,8 @@ QLabel* MakeLabel(QWidget& dialog, const ControlTemplate& control) {
     return label;
 }
 
-QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QRect& geometry) {
-    const QString text = QString::fromUtf8(control.text.data(), qsizetype(control.text.size()));
+QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QString& text,
+                     const QRect& geometry) {
     switch (control.kind) {
         case ControlKind::Edit:
             return MakeEdit(dialog, control, text);
@@ -147,6 +151,72 @@ void LinkMnemonics(const std::vector<BuiltControl>& built) {
             return (other.control->style & kTabStop) != 0;
         });
         if (next != built.end()) static_cast<QLabel*>(label->widget)->setBuddy(next->widget);
+    }
+}
+
+// A control's text as it reads without mnemonics: "&&" is a plain "&", any
+// other "&" only marks the next letter.
+QString WithoutMnemonics(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The static text that labels an edit: the one just above it, starting where
+// it starts, or the one just before it on its line; null when there is none.
+const BuiltControl* LabelOf(const std::vector<BuiltControl>& built, const ControlTemplate& edit) {
+    // Dialog units between a label and its edit at most: a line's spacing
+    // above it, two characters' before it.
+    constexpr int kAbove = 4;
+    constexpr int kBefore = 8;
+    const BuiltControl* nearest = nullptr;
+    int nearestGap = std::numeric_limits<int>::max();
+    for (const BuiltControl& candidate : built) {
+        const ControlTemplate& label = *candidate.control;
+        if (label.kind != ControlKind::Static || label.text.empty()) continue;
+        const int above = edit.y - (label.y + label.height);
+        const int before = edit.x - (label.x + label.width);
+        const bool sameLine = label.y < edit.y + edit.height && edit.y < label.y + label.height;
+        int gap = nearestGap;
+        if (std::abs(label.x - edit.x) <= 1 && above >= 0 && above <= kAbove) {
+            gap = above;
+        } else if (sameLine && before >= 0 && before <= kBefore) {
+            gap = before;
+        }
+        if (gap < nearestGap) {
+            nearest = &candidate;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
+}
+
+// Assistive technologies read each control by the words the user sees: an
+// edit by the static text that labels it, without its colon; every other
+// control by its own text, without mnemonics and without the line breaks of a
+// wrapped check box.
+void NameForAssistiveTechnologies(const std::vector<BuiltControl>& built, int dialogId) {
+    const auto readText = [dialogId](const ControlTemplate& control) {
+        const QString text =
+            QString::fromStdString(ControlText(dialogId, control.id, control.text));
+        const bool literal = control.kind == ControlKind::Static && (control.style & kNoPrefix);
+        return (literal ? text : WithoutMnemonics(text)).trimmed();
+    };
+    for (const BuiltControl& each : built) {
+        const ControlTemplate& control = *each.control;
+        QString name;
+        if (control.kind == ControlKind::Edit) {
+            if (const BuiltControl* label = LabelOf(built, control)) {
+                name = readText(*label->control);
+                if (name.endsWith(':')) name.chop(1);
+            }
+        } else if (control.kind != ControlKind::Icon) {
+            name = readText(control);
+        }
+        if (!name.isEmpty()) each.widget->setAccessibleName(name);
     }
 }
 
@@ -214,7 +284,9 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     QWidget* previousInTabOrder = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const QRect geometry = units.ToPixels(control.x, control.y, control.width, control.height);
-        QWidget* widget = MakeControl(dialog, control, geometry);
+        const QString text =
+            QString::fromStdString(ControlText(dialogTemplate.id, control.id, control.text));
+        QWidget* widget = MakeControl(dialog, control, text, geometry);
         const std::string_view symbol = ControlSymbolName(control.id);
         widget->setObjectName(QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
         widget->setProperty("controlId", control.id);
@@ -231,6 +303,14 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
         built.push_back({&control, widget});
     }
     LinkMnemonics(built);
+    NameForAssistiveTechnologies(built, dialogTemplate.id);
+    WidenStaticTexts(built, dialogTemplate, units);
+    if (const QScreen* screen = dialog.screen()) {
+        // The window manager's frame is not known before the window is shown;
+        // a title bar of the style's stands for it.
+        FitToHeight(dialog, built, screen->availableGeometry(),
+                    dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
     return built;
 }
 

@@ -36,7 +36,8 @@ Qt::WindowFlags WindowFlagsFor(unsigned dialogStyle);
 
 // Gives `dialog` the template's window flags, font, caption and fixed size, and
 // makes the template's controls as its children, sized in its font, in template
-// order, which is also the tab order. Controls are named after their IDC_
+// order, which is also the tab order, with the texts this front end gives them
+// (ControlText). Controls are named after their IDC_
 // symbol. Throws std::logic_error for a control that Qt's widgets cannot make
 // as the template describes it.
 std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate);

@@ -74,7 +74,7 @@ else()
   set(_boltmender_qt "${Qt6Widgets_VERSION_MAJOR}.${Qt6Widgets_VERSION_MINOR}")
   set(_boltmender_depends
     "libqt6widgets6 (>= ${_boltmender_qt})" "libqt6gui6 (>= ${_boltmender_qt})"
-    "libqt6core6 (>= ${_boltmender_qt})"
+    "libqt6core6 (>= ${_boltmender_qt})" "libqt6dbus6 (>= ${_boltmender_qt})"
     libstdc++6 libgcc-s1 libc6)
 endif()
 

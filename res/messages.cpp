@@ -4,6 +4,7 @@
 
 #include "platform/message_format.h"
 #include "platform/system_error.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CloseMenuItem, "&Close"},
     {MessageId::ProgramsFilter, "Programs (*)"},
     {MessageId::AllFilesFilter, "All files (*)"},
+    // The autostart check box: the session's login, not the other platform's start.
+    {MessageId::AutoStartCheckBox, "Run when I log in"},
+    {MessageId::NotificationSummary, "Boltmender Utility"},
 };
 
 MessageId CommandLineMessage(platform::CommandLineError error) {
@@ -133,4 +137,11 @@ std::string UnmonitoredStartText(int error) {
 
 std::string EventLogEntryText(std::string_view timestamp, std::string_view message) {
     return std::string(timestamp) + ComposeMessage(MessageId::EventLogEntry, {message});
+}
+
+std::string ControlText(int dialogId, int controlId, std::string_view templateText) {
+    if (dialogId == IDD_MAIN && controlId == IDC_AUTO_START) {
+        return ComposeMessage(MessageId::AutoStartCheckBox);
+    }
+    return std::string(templateText);
 }

@@ -1,7 +1,7 @@
 // The program's sentences that are not string table entries, composed from
 // what the platform reports: the command line's refusals, the log file's
-// failures, the system's error texts, the frame of a log entry and the labels
-// of the menu and the file dialog.
+// failures, the system's error texts, the frame of a log entry, the labels
+// of the menu and the file dialog, and the controls' labels of this front end.
 #pragma once
 
 #include <initializer_list>
@@ -39,6 +39,8 @@ enum class MessageId {
     CloseMenuItem,
     ProgramsFilter,
     AllFilesFilter,
+    AutoStartCheckBox,
+    NotificationSummary,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next
@@ -72,3 +74,7 @@ std::string UnmonitoredStartText(int error);
 
 // An ordinary entry of the event log: the timestamp, then the message, then CR LF.
 std::string EventLogEntryText(std::string_view timestamp, std::string_view message);
+
+// A control's text as this front end shows it: the template's, except where
+// the template's words are the other platform's own.
+std::string ControlText(int dialogId, int controlId, std::string_view templateText);

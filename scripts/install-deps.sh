@@ -7,7 +7,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 if [[ "${1:-build}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
              imagemagick xclip wmctrl libxcb1-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
-             fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq)
+             fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq
+             dbus-daemon dbus-bin dbus-session-bus-common dunst at-spi2-core python3 python3-pyatspi
+             gir1.2-atspi-2.0)
 fi
 
 missing=()

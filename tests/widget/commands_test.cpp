@@ -67,6 +67,7 @@ class CommandsTest : public QObject {
     void theAutoSwitchStartsMonitoringMinimized();
     void aFailingAutomaticStartRestoresTheWindowBeforeItsBox();
     void browseReplacesTheWholeFieldWithTheQuotedPath();
+    void theFocusMovesToTheButtonThatComesOn();
 };
 
 void CommandsTest::startWithAnEmptyFieldFailsAndStaysIdle() {
@@ -468,6 +469,39 @@ void CommandsTest::browseReplacesTheWholeFieldWithTheQuotedPath() {
         Click(dialog, "IDC_BROWSE");
         QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), cases[2].second);
         SetProgramFileHook(nullptr);
+        dialog.reject();
+    });
+}
+
+void CommandsTest::theFocusMovesToTheButtonThatComesOn() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        auto* start = Control<QPushButton>(dialog, "IDC_START");
+        auto* stop = Control<QPushButton>(dialog, "IDC_STOP");
+        // The keyboard's way: Space on the focused button.
+        Type(dialog, programs.Recorded("exec sleep 30"));
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Space);
+        QVERIFY(ShowsMonitoring(dialog));
+        QCOMPARE(dialog.focusWidget(), stop);
+        QTest::keyClick(stop, Qt::Key_Space);
+        QVERIFY(ShowsIdle(dialog));
+        QCOMPARE(dialog.focusWidget(), start);
+        // A failed relaunch, too, hands the focus back to Start.
+        Type(dialog, programs.OnceThen("sleep 0.6", "exit 0"));
+        QTest::keyClick(start, Qt::Key_Space);
+        QCOMPARE(dialog.focusWidget(), stop);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsIdle(dialog), 30000);
+        QCOMPARE(dialog.focusWidget(), start);
+        // With the focus elsewhere, the focus stays where it is.
+        auto* commandLine = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        commandLine->setFocus();
+        Type(dialog, programs.Recorded("exec sleep 30"));
+        Click(dialog, "IDC_START");
+        QVERIFY(ShowsMonitoring(dialog));
+        QCOMPARE(dialog.focusWidget(), commandLine);
         dialog.reject();
     });
 }

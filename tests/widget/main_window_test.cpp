@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <stdexcept>
 
@@ -17,6 +19,15 @@
 #include "res/product_version.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
+
+namespace {
+
+// What the builder allows for the window manager's frame.
+int TitleBarHeight(const QWidget& window) {
+    return window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -29,7 +40,12 @@ class MainWindowTest : public QObject {
     void windowFlagsFollowTheDialogStyle();
     void builderReadsTheBitsTheProgramsTemplatesLeaveOut();
     void layoutKeepsItsProportionsWithEveryFont();
+    void staticTextsAreNeverNarrowerThanTheirTexts_data();
+    void staticTextsAreNeverNarrowerThanTheirTexts();
+    void anOversizedWindowGivesUpTheLogsHeight();
     void contextMenuOpensTheAboutBox();
+    void keysOpenTheWindowsMenuAtTheFocusedControl_data();
+    void keysOpenTheWindowsMenuAtTheFocusedControl();
     void escapeEndsTheDialog();
     void closeButtonEndsTheDialog();
 };
@@ -40,27 +56,31 @@ void MainWindowTest::controlsFollowTheTemplate_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QRect>("dialogUnits");
+    QTest::addColumn<QString>("accessibleName");
     QTest::newRow("event log") << "IDC_EVENT_LOG"
                                << "QPlainTextEdit"
-                               << "" << true << QRect(7, 116, 268, 169);
+                               << "" << true << QRect(7, 116, 268, 169) << "Event log";
     QTest::newRow("command line") << "IDC_COMMAND_LINE"
                                   << "QLineEdit"
-                                  << "" << true << QRect(13, 28, 209, 14);
+                                  << "" << true << QRect(13, 28, 209, 14) << "Command line";
     QTest::newRow("browse") << "IDC_BROWSE"
                             << "QPushButton"
-                            << "Browse..." << true << QRect(227, 28, 42, 14);
+                            << "Browse..." << true << QRect(227, 28, 42, 14) << "Browse...";
     QTest::newRow("autostart") << "IDC_AUTO_START"
                                << "QCheckBox"
-                               << "Run when Windows starts" << true << QRect(13, 52, 134, 18);
+                               << "Run when I log in" << true << QRect(13, 52, 134, 18)
+                               << "Run when I log in";
     QTest::newRow("start") << "IDC_START"
                            << "QPushButton"
-                           << "Start and monitor" << true << QRect(7, 85, 73, 14);
+                           << "Start and monitor" << true << QRect(7, 85, 73, 14)
+                           << "Start and monitor";
     QTest::newRow("stop") << "IDC_STOP"
                           << "QPushButton"
-                          << "Stop monitoring" << false << QRect(88, 85, 73, 14);
+                          << "Stop monitoring" << false << QRect(88, 85, 73, 14)
+                          << "Stop monitoring";
     QTest::newRow("save") << "IDC_SAVE_SETTINGS"
                           << "QPushButton"
-                          << "Save settings" << true << QRect(201, 53, 69, 14);
+                          << "Save settings" << true << QRect(201, 53, 69, 14) << "Save settings";
 }
 
 void MainWindowTest::controlsFollowTheTemplate() {
@@ -69,6 +89,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
     QFETCH(QString, text);
     QFETCH(bool, enabled);
     QFETCH(QRect, dialogUnits);
+    QFETCH(QString, accessibleName);
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({});
     RunModal(dialog, [&] {
@@ -81,6 +102,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
         if (auto* log = qobject_cast<QPlainTextEdit*>(control)) shown = log->toPlainText();
         QCOMPARE(shown.replace('\n', ' '), text);
         QCOMPARE(control->isEnabled(), enabled);
+        QCOMPARE(control->accessibleName(), accessibleName);
         const DialogUnits units(dialog.font());
         QCOMPARE(control->geometry(), units.ToPixels(dialogUnits.x(), dialogUnits.y(),
                                                      dialogUnits.width(), dialogUnits.height()));
@@ -211,6 +233,12 @@ void MainWindowTest::builderReadsTheBitsTheProgramsTemplatesLeaveOut() {
     QCOMPARE(mnemonic->buddy(), static_cast<QWidget*>(line));
     QCOMPARE(mnemonic->frameShape(), QFrame::Box);
     QCOMPARE(literal->buddy(), nullptr);
+    // An edit is named by its label, without the mnemonic and the colon;
+    // one with no label beside it has no name.
+    QCOMPARE(line->accessibleName(), QString("Name"));
+    QCOMPARE(box->accessibleName(), QString());
+    QCOMPARE(literal->accessibleName(), QString("Not a &mnemonic"));
+    QCOMPARE(mnemonic->accessibleName(), QString("Name:"));
     QCOMPARE(literal->frameShape(), QFrame::NoFrame);
     QVERIFY(!line->hasFrame());
     QVERIFY(line->isReadOnly());
@@ -240,13 +268,20 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         window.setFont(font);
         const std::vector<BuiltControl> controls = BuildDialog(window, main);
         const DialogUnits units(font);
-        QCOMPARE(window.size(), units.ToPixels(main.width, main.height));
+        const QSize templateSize = units.ToPixels(main.width, main.height);
+        QCOMPARE(window.width(), templateSize.width());
+        // Only a window taller than the screen gives up height, and only the log's.
+        const int givenUp = templateSize.height() - window.height();
+        QVERIFY(givenUp >= 0);
+        QCOMPARE(givenUp > 0, templateSize.height() + TitleBarHeight(window) >
+                                  window.screen()->availableGeometry().height());
         QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
         // Every control keeps its share of the window, to within a pixel's rounding.
         for (const BuiltControl& built : controls) {
             const QRect geometry = built.widget->geometry();
+            const int shorter = built.control->id == IDC_EVENT_LOG ? givenUp : 0;
             QVERIFY(std::abs(geometry.x() - built.control->x * units.HorizontalUnit()) <= 1);
-            QVERIFY(std::abs(geometry.bottom() + 1 -
+            QVERIFY(std::abs(geometry.bottom() + 1 + shorter -
                              (built.control->y + built.control->height) * units.VerticalUnit()) <=
                     1);
         }
@@ -255,6 +290,90 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
             QVERIFY(window.width() > proportions.first().width() * 1.5);
         }
     }
+}
+
+void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::newRow("the desktop's font") << QApplication::font();
+    // Every character as wide as the average: "Command line:" is 13 in 12's room.
+    QTest::newRow("monospace") << QFont("DejaVu Sans Mono", 10);
+    QTest::newRow("bold") << QFont("DejaVu Sans", 9, QFont::Bold);
+}
+
+void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts() {
+    QFETCH(QFont, font);
+    const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
+    QWidget window;
+    window.setFont(font);
+    const std::vector<BuiltControl> controls = BuildDialog(window, main);
+    const DialogUnits units(window.font());
+    for (const BuiltControl& built : controls) {
+        if (built.control->kind != ControlKind::Static) continue;
+        const auto* label = static_cast<const QLabel*>(built.widget);
+        const ControlTemplate& text = *built.control;
+        const QRect planned = units.ToPixels(text.x, text.y, text.width, text.height);
+        // Grown to the right only, by no more than the text needs.
+        QCOMPARE(label->geometry().topLeft(), planned.topLeft());
+        QCOMPARE(label->height(), planned.height());
+        QCOMPARE(label->width(), std::max(planned.width(), label->sizeHint().width()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->geometry().right() < window.width());
+    }
+
+    // A control beside it on its line, or a group box's frame, is as far as it grows.
+    using namespace control_style;
+    constexpr ControlTemplate kCrowded[] = {
+        {IDC_STATIC, ControlKind::Static, "A label far longer than its room", 5, 5, 20, 8, 0},
+        {IDC_COMMAND_LINE, ControlKind::Edit, "", 30, 5, 60, 14,
+         kAutoHorizontalScroll | kBorder | kTabStop},
+        {IDC_STATIC, ControlKind::Static, "Another label far longer than its room", 10, 30, 20, 8,
+         0},
+        {IDC_STATIC, ControlKind::GroupBox, "Group", 5, 22, 60, 20, 0},
+    };
+    const DialogTemplate crowded{IDD_MAIN, "Crowded", {kShellDialogFace, 8}, 100, 50, 0, kCrowded};
+    QWidget other;
+    const std::vector<BuiltControl> built = BuildDialog(other, crowded);
+    QCOMPARE(built[0].widget->geometry().right() + 1, built[1].widget->x());
+    const QRect group = built[3].widget->geometry();
+    QVERIFY(built[2].widget->width() > DialogUnits(other.font()).ToPixels(20, 8).width());
+    QVERIFY(built[2].widget->geometry().right() < group.right());
+}
+
+void MainWindowTest::anOversizedWindowGivesUpTheLogsHeight() {
+    // A font that makes the template taller than the offscreen screen.
+    const QFont previous = QApplication::font();
+    QFont big = previous;
+    big.setPointSize(20);
+    QApplication::setFont(big);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    const DialogTemplate& main = *FindDialogTemplate(IDD_MAIN);
+    RunModal(dialog, [&] {
+        const DialogUnits units(dialog.font());
+        const QSize planned = units.ToPixels(main.width, main.height);
+        const QRect available = dialog.screen()->availableGeometry();
+        QVERIFY(planned.height() > available.height());
+        QCOMPARE(dialog.width(), planned.width());
+        QCOMPARE(dialog.height() + TitleBarHeight(dialog), available.height());
+        // Placed within the screen's height; its width is the template's, whatever the screen's.
+        QVERIFY(dialog.geometry().top() >= available.top());
+        QVERIFY(dialog.geometry().bottom() <= available.bottom());
+        const int givenUp = planned.height() - dialog.height();
+        for (const ControlTemplate& control : main.controls) {
+            if (control.kind == ControlKind::Static) continue;  // may have grown
+            const QWidget* widget = dialog.findChild<QWidget*>(
+                QString::fromLatin1(ControlSymbolName(control.id).data()));
+            QRect expected = units.ToPixels(control.x, control.y, control.width, control.height);
+            if (control.id == IDC_EVENT_LOG) {
+                expected.setHeight(expected.height() - givenUp);
+                QCOMPARE(widget->geometry(), expected);
+            } else if (control.id != IDC_STATIC) {
+                QCOMPARE(widget->geometry(), expected);
+            }
+        }
+        dialog.reject();
+    });
+    QApplication::setFont(previous);
 }
 
 void MainWindowTest::contextMenuOpensTheAboutBox() {
@@ -311,6 +430,52 @@ void MainWindowTest::contextMenuOpensTheAboutBox() {
     QVERIFY(aboutFlags & Qt::WindowCloseButtonHint);
     QVERIFY(!(aboutFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(aboutIconShown);
+}
+
+void MainWindowTest::keysOpenTheWindowsMenuAtTheFocusedControl_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // The edits first: they have context menus of their own for the mouse.
+    for (const char* focused :
+         {"IDC_EVENT_LOG", "IDC_COMMAND_LINE", "IDC_START", "IDC_AUTO_START"}) {
+        QTest::addRow("Shift+F10 in %s", focused)
+            << focused << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::addRow("Menu in %s", focused)
+            << focused << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::NoModifier);
+    }
+}
+
+void MainWindowTest::keysOpenTheWindowsMenuAtTheFocusedControl() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({});
+    QStringList menuTexts;
+    QPoint menuAt;
+    QRect controlOnScreen;
+    RunModal(dialog, [&] {
+        auto* control = dialog.findChild<QWidget*>(focused);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        controlOnScreen = QRect(control->mapToGlobal(QPoint()), control->size());
+        Later([&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu) {
+                for (QAction* action : menu->actions()) {
+                    menuTexts << (action->isSeparator() ? QString("-") : action->text());
+                }
+                menuAt = menu->pos();
+                menu->close();
+            }
+            Later([&] { dialog.reject(); });
+        });
+        QTest::keyClick(control, Qt::Key(key), modifiers);
+    });
+    QCOMPARE(menuTexts, QStringList({"Mi&nimize", "&Close", "-", "&About Boltmender..."}));
+    QVERIFY2(controlOnScreen.contains(menuAt),
+             qPrintable(QString("the menu opened at %1, %2").arg(menuAt.x()).arg(menuAt.y())));
 }
 
 void MainWindowTest::escapeEndsTheDialog() {

@@ -1,0 +1,126 @@
+"""An assistive-technology client of the utility's main window, through AT-SPI.
+
+Finds the window by its title, checks the name and role of every control,
+presses "Start and monitor" through the action interface and reads the event
+log's text until it holds the started entry. Prints what it read; exits with
+status 1 and the reason on the first mismatch.
+Usage: accessibility_check.py TIMEOUT_SECONDS
+"""
+
+import sys
+import time
+
+import pyatspi
+
+TITLE = "Boltmender Utility"
+# name: (role, whether the user can type into it)
+CONTROLS = {
+    "Command line": ("text", True),
+    "Event log": ("text", False),
+    "Browse...": ("push button", None),
+    "Run when I log in": ("check box", None),
+    "Start and monitor": ("push button", None),
+    "Stop monitoring": ("push button", None),
+    "Save settings": ("push button", None),
+    "Command line:": ("label", None),
+    "Event log:": ("label", None),
+}
+STARTED = "The application was started successfully."
+
+
+def fail(reason):
+    print("FAIL: " + reason, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, condition, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = condition()
+        except Exception:  # the tree changes under the client while the window starts
+            value = None
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            fail(what + " after %ds" % timeout)
+        time.sleep(0.1)
+
+
+def find_window():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for application in desktop:
+        if application is None:
+            continue
+        for window in application:
+            if window is not None and window.name == TITLE:
+                return window
+    return None
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def controls_by_name(window):
+    found = {}
+    for node in descendants(window):
+        if node.name:
+            found.setdefault(node.name, node)
+    return found
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def main():
+    timeout = int(sys.argv[1]) if len(sys.argv) > 1 else 60
+    window = wait_for("no accessible window titled %r" % TITLE, find_window, timeout)
+    print("window: %r, role %s" % (window.name, window.getRoleName()))
+    controls = wait_for(
+        "not every control is in the window's accessible tree",
+        lambda: (lambda found: found if all(name in found for name in CONTROLS) else None)(
+            controls_by_name(window)),
+        timeout)
+    for name, (role, editable) in CONTROLS.items():
+        node = controls[name]
+        print("control: %r, role %s" % (name, node.getRoleName()))
+        if node.getRoleName() != role:
+            fail("%r has the role %s, not %s" % (name, node.getRoleName(), role))
+        if editable is not None and has_state(node, pyatspi.STATE_EDITABLE) != editable:
+            fail("%r is %seditable" % (name, "" if not editable else "not "))
+
+    start, stop, log = controls["Start and monitor"], controls["Stop monitoring"], controls["Event log"]
+    if not has_state(start, pyatspi.STATE_SENSITIVE) or has_state(stop, pyatspi.STATE_SENSITIVE):
+        fail("the window is not idle: Start and Stop are not as they start")
+    actions = start.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    print("actions of 'Start and monitor': %s" % names)
+    press = next((i for i, action in enumerate(names) if action.lower() == "press"), None)
+    if press is None:
+        fail("'Start and monitor' offers no press action")
+    actions.doAction(press)
+
+    logged = wait_for("the event log does not show the started entry",
+                      lambda: (lambda text: text if STARTED in text else None)(text_of(log)),
+                      timeout)
+    wait_for("the buttons do not show the monitoring state",
+             lambda: not has_state(start, pyatspi.STATE_SENSITIVE)
+             and has_state(stop, pyatspi.STATE_SENSITIVE), timeout)
+    print("event log text:")
+    print(logged)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
