@@ -12,6 +12,7 @@ endfunction()
 add_widget_test(main_window_test)
 add_widget_test(thread_message_pump_test)
 add_widget_test(event_log_test)
+add_widget_test(event_log_bound_test)
 # Points the log at /dev/full, whose lock every process on the machine shares.
 set_property(TEST event_log_test APPEND PROPERTY RESOURCE_LOCK dev_full)
 add_widget_test(settings_test)

@@ -1,0 +1,18 @@
+// Keeps the event log box to its newest lines, so that a program relaunched
+// every few seconds for months costs the box no more than a quiet week does.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+// Lines (blocks) of entries the box keeps below its notice. A relaunch entry is
+// one line (two on screen in a box of the usual width), so this holds 5,000
+// entries: years of a handful a day, and still a day of a program that crashes
+// right after its survival wait; the log file keeps every entry anyway.
+inline constexpr int kEventLogMaxLines = 5000;
+
+// Adds `text` at the end of `box`. Past kEventLogMaxLines it drops the oldest
+// lines and keeps `notice` as the box's first line. The newest entry stays in
+// view unless the user has scrolled up, and then the text in view stays put.
+void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& notice,
+                   int maxLines = kEventLogMaxLines);
