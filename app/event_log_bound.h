@@ -6,10 +6,12 @@
 #include <QString>
 
 // Lines (blocks) of entries the box keeps below its notice. A relaunch entry is
-// one line (two on screen in a box of the usual width), so this holds 5,000
-// entries: years of a handful a day, and still a day of a program that crashes
-// right after its survival wait; the log file keeps every entry anyway.
-inline constexpr int kEventLogMaxLines = 5000;
+// one line, shown on two in a box of the usual width, and each costs about
+// 1.4 KiB in the box once laid out; 2,000 of them add less than a tenth to the
+// window's resident memory. That is months of a handful of entries a day, weeks
+// of fifty, and still the last nine hours of a program that crashes right after
+// its survival wait; the log file keeps every entry anyway.
+inline constexpr int kEventLogMaxLines = 2000;
 
 // Adds `text` at the end of `box`. Past kEventLogMaxLines it drops the oldest
 // lines and keeps `notice` as the box's first line. The newest entry stays in
