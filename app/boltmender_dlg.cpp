@@ -4,13 +4,16 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 
 #include "about_dlg.h"
+#include "program_icon_pixels.h"
 #include "qt_ownership.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -48,8 +51,10 @@ class ExposeWatcher : public QObject {
 
 QIcon LoadProgramIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/icons/boltmender-%1.png").arg(size), QSize(size, size));
+    for (const IconPixels& pixels : ProgramIconPixels()) {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size,
+                           QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
