@@ -30,3 +30,12 @@ foreach(script IN LISTS BOLTMENDER_E2E_SCRIPTS)
   set_tests_properties(e2e_${script} PROPERTIES
     LABELS e2e FIXTURES_REQUIRED boltmender_built TIMEOUT 300)
 endforeach()
+
+# Thousands of relaunches through the real window: a test build of the utility
+# with short timings (the shipped one has no way to shorten them).
+add_executable(boltmender_short_timings short_timings_boltmender.cpp)
+target_link_libraries(boltmender_short_timings PRIVATE boltmender_app)
+add_test(NAME e2e_window_soak_test
+  COMMAND ${BOLTMENDER_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_soak_test.sh
+          $<TARGET_FILE:boltmender_short_timings> ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(e2e_window_soak_test PROPERTIES LABELS "soak;e2e" TIMEOUT 900)
