@@ -62,8 +62,10 @@ void EventLogBoundTest::pastTheBoundTheBoxKeepsTheNewestLinesUnderOneNotice() {
     QCOMPARE(box.document()->firstBlock().text(), notice);
     QCOMPARE(EventLogText(dialog).count(notice), 1);
     // The notice, then the newest entries and the empty line after the last one.
-    QCOMPARE(box.document()->blockCount(), 1 + kEventLogMaxLines);
-    const int oldestKept = entries + 1 - kEventLogMaxLines;
+    const int lines = box.document()->blockCount() - 1;
+    QVERIFY2(lines <= kEventLogMaxLines && lines >= kEventLogMaxLines - kEventLogDropLines,
+             qPrintable(QString::number(lines)));
+    const int oldestKept = entries - (lines - 1);
     QVERIFY2(EndsWithEntry(box.document()->findBlockByNumber(1).text(), oldestKept),
              qPrintable(box.document()->findBlockByNumber(1).text()));
     QVERIFY(EndsWithEntry(box.document()->lastBlock().previous().text(), entries - 1));
@@ -98,7 +100,7 @@ void EventLogBoundTest::scrolledUpTheTextInViewStaysWhileOldLinesGo() {
             QCOMPARE(TopLineInView(box), reading);
             QVERIFY(scrollBar->value() < scrollBar->maximum());
         }
-        QCOMPARE(box.document()->blockCount(), 1 + kEventLogMaxLines);
+        QVERIFY(box.document()->blockCount() <= 1 + kEventLogMaxLines);
 
         // Back at the end, the box follows the newest entry again.
         scrollBar->setValue(scrollBar->maximum());

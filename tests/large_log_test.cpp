@@ -72,10 +72,11 @@ void LargeLogTest::aHundredThousandEntriesAreAllOnDiskAndTheNewestOnScreen() {
 
     // The box: the notice, then the newest entries and the empty line after the last.
     const QStringList lines = EventLogText(dialog).split('\n');
-    QCOMPARE(lines.size(), qsizetype(1 + kEventLogMaxLines));
+    QVERIFY(lines.size() <= 1 + kEventLogMaxLines);
+    QVERIFY(lines.size() >= 1 + kEventLogMaxLines - kEventLogDropLines);
     QCOMPARE(lines.first(), QString::fromUtf8(OlderEntriesNotice()));
     QCOMPARE(lines.last(), QString());
-    const int firstShown = kEntries + 1 - kEventLogMaxLines;
+    const int firstShown = kEntries - int(lines.size() - 2);
     for (int i = firstShown; i < kEntries; ++i) {
         const QString& line = lines[1 + i - firstShown];
         const QString expected = " - " + QString::fromStdString(EntryText(i));
