@@ -1,8 +1,6 @@
 // The event log: entries in the log box and, at once, in the log file.
-#include <QScrollBar>
-#include <QTextCursor>
-
 #include "boltmender_dlg.h"
+#include "event_log_bound.h"
 #include "message_box.h"
 #include "platform/local_timestamp.h"
 #include "platform/message_format.h"
@@ -49,15 +47,9 @@ void CBoltmenderDlg::LogError(const std::string& errorText) {
 }
 
 void CBoltmenderDlg::AppendToEventLog(std::string text) {
-    // Appending at the end costs the entry, not the whole log, and looks the
-    // same as setting the whole text anew.
-    QScrollBar* scrollBar = m_editEventLog->verticalScrollBar();
-    const bool followingTheEnd = scrollBar->value() == scrollBar->maximum();
-    QTextCursor cursor(m_editEventLog->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ForDisplay(text));
-    // The newest entry stays in view unless the user has scrolled up to read.
-    if (followingTheEnd) scrollBar->setValue(scrollBar->maximum());
+    AppendBounded(*m_editEventLog, ForDisplay(text),
+                  QString::fromStdString(ComposeMessage(MessageId::OlderEntriesNotice,
+                                                        {CBoltmenderDlg::kLogFileName})));
 }
 
 void CBoltmenderDlg::WriteToLogFile(std::string text) {

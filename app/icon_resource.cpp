@@ -1,12 +1,19 @@
 #include "icon_resource.h"
 
+#include <QImage>
+#include <QPixmap>
+
+#include "program_icon_pixels.h"
 #include "res/resource.h"
 
 QIcon LoadIconResource(int iconId) {
     QIcon icon;
     if (iconId != IDI_MAIN) return icon;
-    for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/icons/boltmender-%1.png").arg(size), QSize(size, size));
+    // From pixels compiled in: reading PNG files would load every image plugin.
+    for (const IconPixels& pixels : ProgramIconPixels()) {
+        const QImage image(reinterpret_cast<const uchar*>(pixels.argb), pixels.size, pixels.size,
+                           QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

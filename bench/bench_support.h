@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,21 @@
 #include <vector>
 
 namespace bench_support {
+
+// A folder of our own under the temporary folder, removed with what it holds;
+// the working folder leaves it first.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const std::string& prefix);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+  private:
+    std::filesystem::path m_path;
+};
 
 using Clock = std::chrono::steady_clock;
 

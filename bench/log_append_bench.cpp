@@ -24,6 +24,7 @@
 
 #include "app/boltmender_dlg.h"
 #include "app/message_box.h"
+#include "bench_support.h"
 #include "measure/process_usage.h"
 
 namespace {
@@ -35,27 +36,6 @@ constexpr int kSamples = 201;
 constexpr int kLongRun = 100000;
 constexpr int kLongRunWindow = 1000;
 constexpr int kRepaintEvery = 10;
-
-// A folder of our own under the temporary folder, removed with what it holds.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "log_append_bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-  private:
-    fs::path m_path;
-};
 
 long long ResidentBytes() { return measure::ResidentKiB() * 1024LL; }
 
@@ -126,13 +106,14 @@ void MeasureLongRun() {
         for (int i = 0; i < 100; ++i) dialog.LogEvent("warm-up");
         QCoreApplication::processEvents();
         const long long before = ResidentBytes();
-        const std::size_t charactersBefore = BoxSize(dialog);
+        std::size_t messageCharacters = 0;
         std::vector<double> calls;
         std::vector<double> repaints;
         calls.reserve(kLongRun);
         for (int i = 0; i < kLongRun; ++i) {
             const std::string message =
                 "The application was restarted successfully. " + std::to_string(i);
+            messageCharacters += message.size();
             // A repaint per entry would make the run many minutes long; a
             // repaint paints the visible lines, however many entries came before it.
             const Cost cost =
@@ -141,7 +122,9 @@ void MeasureLongRun() {
             if ((i + 1) % kRepaintEvery == 0) repaints.push_back(cost.eventLoop);
         }
         const long long growth = ResidentBytes() - before;
-        const double characters = double(BoxSize(dialog) - charactersBefore) / kLongRun;
+        // The box keeps only its newest lines: the text per entry is the
+        // timestamp, " - ", the message and the line break.
+        const double characters = 21 + double(messageCharacters) / kLongRun;
         const auto firstAndLast = [](const std::vector<double>& samples, std::size_t window) {
             return std::pair(Median({samples.begin(), samples.begin() + long(window)}),
                              Median({samples.end() - long(window), samples.end()}));
@@ -171,21 +154,24 @@ void MeasureBySize() {
         double appendTotal = 0;
         double logEvent = 0;
         double logEventTotal = 0;
+        std::size_t boxBytes = 0;
     };
     // Characters of ASCII text, so each is one byte in the log file.
     std::vector<Row> rows = {{"10 KB", 10'000}, {"1 MB", 1'000'000}, {"10 MB", 10'000'000}};
     WithWindow([&](CBoltmenderDlg& dialog) {
-        std::size_t filled = BoxSize(dialog);
+        // The box keeps its newest lines only, so past them it holds no more
+        // text however much goes through it: each entry then drops the oldest.
+        std::size_t appended = BoxSize(dialog);
         int index = 0;
         for (Row& row : rows) {
-            // Filled in large pieces: what is measured is one entry on top.
-            while (filled < row.bytes) {
+            // Appended in large pieces: what is measured is one entry on top.
+            while (appended < row.bytes) {
                 std::string piece;
-                while (piece.size() < 65536 && filled + piece.size() < row.bytes) {
+                while (piece.size() < 65536 && appended + piece.size() < row.bytes) {
                     piece += Entry(index++);
                 }
                 dialog.AppendToEventLog(piece);
-                filled = BoxSize(dialog);
+                appended += piece.size();
             }
             QCoreApplication::processEvents();
             std::vector<Cost> appends;
@@ -195,7 +181,7 @@ void MeasureBySize() {
                 appends.push_back(TimeOne([&] { dialog.AppendToEventLog(entry); }));
                 logEvents.push_back(TimeOne([&] { dialog.LogEvent(entry); }));
             }
-            filled = BoxSize(dialog);
+            row.boxBytes = BoxSize(dialog);
             row.append = Median(Calls(appends));
             row.appendTotal = Median(Totals(appends));
             row.logEvent = Median(Calls(logEvents));
@@ -204,10 +190,11 @@ void MeasureBySize() {
     });
     std::printf("One entry added to the log box, median of %d, microseconds\n", kSamples);
     std::printf("  (the call alone, and until the event loop has laid out and painted it)\n");
-    std::printf("  already in the box   AppendToEventLog   +repaint   LogEvent   +repaint\n");
+    std::printf(
+        "  appended before      AppendToEventLog   +repaint   LogEvent   +repaint   in the box\n");
     for (const Row& row : rows) {
-        std::printf("  %-20s %16.1f %10.1f %10.1f %10.1f\n", row.label, row.append, row.appendTotal,
-                    row.logEvent, row.logEventTotal);
+        std::printf("  %-20s %16.1f %10.1f %10.1f %10.1f %10zu chars\n", row.label, row.append,
+                    row.appendTotal, row.logEvent, row.logEventTotal, row.boxBytes);
     }
     std::printf("  ratio 10 MB / 10 KB  %16.2f %10.2f %10.2f %10.2f (target: at most 2)\n",
                 rows[2].append / rows[0].append, rows[2].appendTotal / rows[0].appendTotal,
@@ -218,7 +205,7 @@ void MeasureBySize() {
 
 int main(int argc, char* argv[]) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const ScratchFolder scratch;
+    const bench_support::ScratchFolder scratch("log_append_bench");
     fs::create_directories(scratch.Path() / "config");
     fs::create_directories(scratch.Path() / "work");
     fs::create_directories(scratch.Path() / "runtime");

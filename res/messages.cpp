@@ -50,6 +50,10 @@ constexpr MessageEntry kMessages[] = {
     // The check of the running application failed, so it was not started again.
     {MessageId::CheckFailed, "Whether the application is still running could not be checked: %s"},
     {MessageId::EventLogEntry, " - %s\r\n"},
+    // The first line of the log box once its oldest entries have made way for
+    // newer ones; the insert is the log file's name.
+    {MessageId::OlderEntriesNotice,
+     "Only the newest entries are shown here; older entries are in %s."},
     // The detail of a failed restart that the monitor could not describe.
     {MessageId::UndescribedFailure, " "},
     {MessageId::MinimizeMenuItem, "Mi&nimize"},

@@ -34,6 +34,7 @@ enum class MessageId {
     SurvivalCheckFailed,
     CheckFailed,
     EventLogEntry,
+    OlderEntriesNotice,
     UndescribedFailure,
     MinimizeMenuItem,
     CloseMenuItem,

@@ -4,12 +4,15 @@
 # (idle_child.c) in the same run: the utility is the real binary with "-auto"
 # on a private Xvfb with openbox (tests/e2e/x_session.sh), supervisord and runsv
 # run with configuration of their own in the session's temporary folder.
-# Prints, for each supervisor, its resident memory once settled, the processor
-# time it takes while the program runs undisturbed, and how long it takes from a
-# SIGKILL of the program until a replacement runs; then the utility's figures
-# divided by the others'. Prints figures only: it never fails on them.
+# Beside them, the minimal Qt dialog of bench/startup as the yardstick of what
+# any Qt window costs. Prints, for each process, its memory (VmRSS, RssAnon,
+# PSS and USS) and its processor time and wake-ups while the program runs
+# undisturbed, with the utility's window minimized and then shown, and how long
+# each supervisor takes from a SIGKILL at a random moment until a replacement
+# runs; then the utility's figures divided by the others' beside the targets.
+# Prints figures only: it never fails on them.
 # Installs the Debian packages supervisor and runit when they are missing.
-# Usage: side_by_side_bench.sh [--idle-seconds N] [--kills N] [--boltmender PATH]
+# Usage: side_by_side_bench.sh [--idle-seconds N] [--kills N] [--boltmender PATH] [--minimal PATH]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,21 +20,25 @@ repo=$(cd "$here/../.." && pwd)
 
 usage() {
     cat <<EOF
-usage: side_by_side_bench.sh [--idle-seconds N] [--kills N] [--boltmender PATH]
-  --idle-seconds N   how long to count processor time while nothing happens (default 60)
-  --kills N          how many times to kill each supervisor's program (default 3)
+usage: side_by_side_bench.sh [--idle-seconds N] [--kills N] [--boltmender PATH] [--minimal PATH]
+  --idle-seconds N   how long to count processor time while nothing happens, once with the
+                     utility's window minimized and once shown (default 60)
+  --kills N          how many times to kill each supervisor's program (default 10)
   --boltmender PATH  the utility to run (default $repo/build/app/Boltmender)
+  --minimal PATH     the minimal Qt dialog (default $repo/build/bench/startup/minimal_dialog)
 EOF
 }
 
 idle_seconds=60
-kills=3
+kills=10
 boltmender="$repo/build/app/Boltmender"
+minimal="$repo/build/bench/startup/minimal_dialog"
 while (($#)); do
     case $1 in
     --idle-seconds) idle_seconds=${2:-} && shift 2 ;;
     --kills) kills=${2:-} && shift 2 ;;
     --boltmender) boltmender=${2:-} && shift 2 ;;
+    --minimal) minimal=${2:-} && shift 2 ;;
     -h | --help) usage && exit 0 ;;
     *) usage >&2 && exit 2 ;;
     esac
@@ -44,6 +51,12 @@ if [[ ! -x "$boltmender" ]]; then
     exit 2
 fi
 boltmender=$(realpath "$boltmender")
+if [[ ! -x "$minimal" ]]; then
+    echo "side_by_side_bench.sh: no minimal dialog at $minimal; build it with" >&2
+    echo "  cmake --build $repo/build --target minimal_dialog, or name it with --minimal PATH" >&2
+    exit 2
+fi
+minimal=$(realpath "$minimal")
 
 # The utility's own timings, which decide when a kill may fall and what its
 # restart time can be.
@@ -52,10 +65,10 @@ readonly survival_s=5 check_interval_s=11
 # a failed start (supervisord backs off, the utility gives up), so every program
 # has run this long before it is killed.
 readonly settle_us=$(((survival_s + 1) * 1000000))
-# The utility's kills fall this long after one of its checks, so that each of
-# them waits for nearly a whole check interval, the same every time, and so that
-# the small drift of the predicted check times can never put a kill before a check.
-readonly after_check_us=500000
+# Each kill falls at a random moment within this long after the settling time:
+# one whole check interval of the utility, so that every point of its cycle is
+# as likely.
+readonly random_span_us=$((check_interval_s * 1000000))
 # Longest wait for any replacement; far above the utility's 11 s.
 readonly restart_timeout_s=60
 
@@ -200,27 +213,54 @@ cpu_ticks() {
     echo $((field[11] + field[12]))
 }
 
-# Prints "<tid>:<nanoseconds on a processor>" for each live thread of process <pid>, blank-separated.
-thread_ns() {
-    local task ns rest tid
-    for task in /proc/"$1"/task/*; do
-        tid=${task##*/}
-        read -r ns rest <"$task/schedstat" 2>/dev/null && printf '%s:%s ' "$tid" "$ns"
+# Per-thread records of one idle period, keyed "<process name>:<tid>": on-CPU
+# nanoseconds (schedstat) and context switches (voluntary + involuntary, each
+# one a wake-up of that thread) when first and last seen.
+declare -A t_first_ns=() t_last_ns=() t_first_cs=() t_last_cs=()
+
+# Records every live thread of process <pid> under <name>. With <initial> 1 a
+# thread's first reading is its count now; a thread first seen later began
+# inside the period and counts from 0. Sampled every second, so that a thread
+# that ends inside the period keeps what it did up to its last sample.
+sample_threads() {
+    local name=$1 pid=$2 initial=$3 task key ns rest status field value cs
+    for task in /proc/"$pid"/task/*; do
+        key="$name:${task##*/}"
+        read -r ns rest <"$task/schedstat" 2>/dev/null || continue
+        status=$(<"$task/status") 2>/dev/null || continue
+        cs=0
+        while read -r field value; do
+            [[ "$field" == voluntary_ctxt_switches: || "$field" == nonvoluntary_ctxt_switches: ]] &&
+                cs=$((cs + value))
+        done <<<"$status"
+        if [[ -z "${t_first_ns[$key]+set}" ]]; then
+            if ((initial)); then t_first_ns[$key]=$ns t_first_cs[$key]=$cs; else t_first_ns[$key]=0 t_first_cs[$key]=0; fi
+        fi
+        t_last_ns[$key]=$ns t_last_cs[$key]=$cs
     done
-    echo
 }
 
-# Prints the nanoseconds spent on a processor between two thread_ns readings
-# <before> and <after>. Threads are counted one by one, because Qt's pool threads
-# end when idle and would take their whole past with them from a plain sum; the
-# part of the period that an ended thread ran is missing, which for threads that
-# end for idleness is next to nothing.
-cpu_ns_between() {
-    local -A start=()
-    local entry total=0
-    for entry in $1; do start[${entry%%:*}]=${entry#*:}; done
-    for entry in $2; do total=$((total + ${entry#*:} - ${start[${entry%%:*}]:-0})); done
-    echo "$total"
+# Prints "<on-CPU ns> <wake-ups> <threads seen> <threads that ended>" of <name>'s
+# process <pid> over the period recorded, each thread by its own growth.
+thread_totals() {
+    local name=$1 pid=$2 key ns=0 cs=0 seen=0 ended=0
+    for key in "${!t_first_ns[@]}"; do
+        [[ "$key" == "$name:"* ]] || continue
+        ns=$((ns + t_last_ns[$key] - t_first_ns[$key]))
+        cs=$((cs + t_last_cs[$key] - t_first_cs[$key]))
+        seen=$((seen + 1))
+        [[ -d "/proc/$pid/task/${key#*:}" ]] || ended=$((ended + 1))
+    done
+    echo "$ns $cs $seen $ended"
+}
+
+# Prints field <key> (Pss, Private_Clean...) of process <pid>'s smaps_rollup in KiB.
+rollup_kib() {
+    local field value rest
+    while read -r field value rest; do
+        [[ "$field" == "$2:" ]] && { echo "$value"; return 0; }
+    done <"/proc/$1/smaps_rollup"
+    echo 0
 }
 
 # Prints the pids that the test program wrote to <file>, one a line.
@@ -344,27 +384,63 @@ for name in "${names[@]}"; do
     sleep_until_us $((since_us[$name] + settle_us + 2000000))
 done
 
-echo "Counting processor time over ${idle_seconds} s while the programs run undisturbed..." >&2
-declare -A ticks0=() ns0=() ticks=() ns=() rss=() anon=()
-for name in "${names[@]}"; do
-    ticks0[$name]=$(cpu_ticks "${sup_pid[$name]}")
-    ns0[$name]=$(thread_ns "${sup_pid[$name]}")
-done
-sleep "$idle_seconds"
-hz=$(getconf CLK_TCK)
-for name in "${names[@]}"; do
-    x__alive "${sup_pid[$name]}" || fail "$name ended during the idle period"
-    ticks[$name]=$((($(cpu_ticks "${sup_pid[$name]}") - ticks0[$name]) * 1000 / hz))
-    ns[$name]=$(cpu_ns_between "${ns0[$name]}" "$(thread_ns "${sup_pid[$name]}")")
-    rss[$name]=$(status_kib "${sup_pid[$name]}" VmRSS)
-    # Most of VmRSS is shared code of libraries or an interpreter; RssAnon is the
-    # memory the process has written itself.
-    anon[$name]=$(status_kib "${sup_pid[$name]}" RssAnon)
-done
-for name in "${names[@]}"; do
-    [[ "${child[$name]}" == "$(child_pids "${pid_file[$name]}" | tail -n 1)" ]] ||
-        fail "$name started the program again while it ran undisturbed"
-done
+# The minimal Qt dialog, shown as it always is, in a folder of its own.
+X_WORK_DIR="$X_SESSION_DIR/minimal"
+mkdir -p "$X_WORK_DIR"
+x_start_program "$minimal"
+sup_pid[minimal]=$X_LAST_PID
+x_wait_window "Minimal Dialog" >/dev/null || fail "the minimal dialog's window did not appear"
+X_WORK_DIR="$X_SESSION_DIR/Boltmender"
+readonly measured=(Boltmender supervisord runsv minimal)
+sleep 2
+
+# Measures every process over one idle period of <phase>: processor time,
+# wake-ups and memory, in arrays indexed "<phase>:<name>".
+declare -A ticks=() ns=() wakeups=() threads_seen=() threads_ended=() rss=() anon=() pss=() uss=()
+measure_idle() {
+    local phase=$1 name pid second t_ns t_cs t_seen t_ended
+    declare -A start_ticks=()
+    t_first_ns=() t_last_ns=() t_first_cs=() t_last_cs=()
+    for name in "${measured[@]}"; do
+        start_ticks[$name]=$(cpu_ticks "${sup_pid[$name]}")
+        sample_threads "$name" "${sup_pid[$name]}" 1
+    done
+    for ((second = 1; second <= idle_seconds; second++)); do
+        nap 1
+        for name in "${measured[@]}"; do sample_threads "$name" "${sup_pid[$name]}" 0; done
+    done
+    local hz
+    hz=$(getconf CLK_TCK)
+    for name in "${measured[@]}"; do
+        pid=${sup_pid[$name]}
+        x__alive "$pid" || fail "$name ended during the idle period"
+        ticks["$phase:$name"]=$((($(cpu_ticks "$pid") - start_ticks[$name]) * 1000 / hz))
+        read -r t_ns t_cs t_seen t_ended < <(thread_totals "$name" "$pid")
+        ns["$phase:$name"]=$t_ns
+        wakeups["$phase:$name"]=$t_cs
+        threads_seen["$phase:$name"]=$t_seen
+        threads_ended["$phase:$name"]=$t_ended
+        # Most of VmRSS is shared code of libraries or an interpreter, counted
+        # in full by every process that maps it; PSS shares it out among them,
+        # USS is what this process alone holds, RssAnon what it has written.
+        rss["$phase:$name"]=$(status_kib "$pid" VmRSS)
+        anon["$phase:$name"]=$(status_kib "$pid" RssAnon)
+        pss["$phase:$name"]=$(rollup_kib "$pid" Pss)
+        uss["$phase:$name"]=$(($(rollup_kib "$pid" Private_Clean) + $(rollup_kib "$pid" Private_Dirty)))
+    done
+    for name in Boltmender supervisord runsv; do
+        [[ "${child[$name]}" == "$(child_pids "${pid_file[$name]}" | tail -n 1)" ]] ||
+            fail "$name started the program again while it ran undisturbed"
+    done
+}
+
+echo "Idle, Boltmender minimized: counting over ${idle_seconds} s while the programs run undisturbed..." >&2
+measure_idle minimized
+x_activate "$main" || fail "Boltmender's window could not be restored"
+x_wait_wm_state "$main" Normal || fail "Boltmender's window did not return to Normal"
+sleep 2
+echo "Idle, Boltmender shown: counting over ${idle_seconds} s..." >&2
+measure_idle shown
 
 # Kills the program of supervisor <name> and adds the time until a replacement
 # runs to restarts[name], in microseconds.
@@ -380,13 +456,11 @@ kill_and_time() {
     since_us[$name]=$seen_us
 }
 
-# The utility checks ${survival_s} s after a launch and then every
-# ${check_interval_s} s, each interval counted from the end of the previous check.
-next_check_kill_us() {
-    local now due=$((since_us[Boltmender] + survival_s * 1000000 + after_check_us))
-    stamp now
-    while ((due < now)); do due=$((due + check_interval_s * 1000000)); done
-    echo "$due"
+# Prints a moment at random within random_span_us after supervisor <name>'s
+# program has run past the start-up checks.
+random_kill_us() {
+    local offset=$(((RANDOM * 32768 + RANDOM) % random_span_us))
+    echo $((since_us[$1] + settle_us + offset))
 }
 
 # Prints microseconds <us> as milliseconds with one decimal, rounded like printf %.1f.
@@ -395,16 +469,14 @@ ms() {
     printf '%d.%d' $((tenths / 10)) $((tenths % 10))
 }
 
-echo "Killing each program $kills times (SIGKILL) and timing its replacement..." >&2
+echo "Killing each program $kills times (SIGKILL) at random moments and timing its replacement..." >&2
 for ((round = 1; round <= kills; round++)); do
-    for name in supervisord runsv; do
-        sleep_until_us $((since_us[$name] + settle_us))
+    for name in supervisord runsv Boltmender; do
+        sleep_until_us "$(random_kill_us "$name")"
         kill_and_time "$name"
     done
-    sleep_until_us "$(next_check_kill_us)"
-    kill_and_time Boltmender
     printf '  kill %d: Boltmender %s ms   supervisord %s ms   runsv %s ms\n' "$round" \
-        "$(ms "${last_restart[Boltmender]}")" "$(ms "${last_restart[supervisord]}")" "$(ms "${last_restart[runsv]}")"
+        "$(ms "${last_restart[Boltmender]}")" "$(ms "${last_restart[supervisord]}")" "$(ms "${last_restart[runsv]}")" >&2
 done
 # The utility logs each relaunch once its survival wait is over; a relaunch it
 # did not report would be a fault, not a figure.
@@ -416,54 +488,83 @@ done
 relaunched=$(log_entries | grep -cxF "$relaunch_entry" || true)
 ((relaunched == kills)) || echo "note: Boltmender's log reports $relaunched relaunches, not $kills" >&2
 
-# Prints "median min max" of the microsecond values in <list>, in milliseconds.
+# Prints "median worst best" of the microsecond values in <list>, in milliseconds.
 restart_stats() {
     local -a values
     read -r -a values <<<"$1"
     printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 / 1000 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[NR], v[1] }'
 }
 
+for phase in minimized shown; do
+    echo
+    echo "Idle ${idle_seconds} s, Boltmender's window $phase (minimal_dialog always shown):"
+    printf '%-14s %8s %8s %8s %8s   %10s %10s %9s %9s %8s\n' process "VmRSS" RssAnon PSS USS \
+        "CPU ticks" "on-CPU" "wake-ups" "per min" "threads"
+    printf '%-14s %8s %8s %8s %8s   %10s %10s %9s %9s %8s\n' "" KiB KiB KiB KiB ms ms "" "" "(ended)"
+    for name in "${measured[@]}"; do
+        key="$phase:$name"
+        printf '%-14s %8d %8d %8d %8d   %10d %10.2f %9d %9.1f %4d (%d)\n' "$name" "${rss[$key]}" "${anon[$key]}" \
+            "${pss[$key]}" "${uss[$key]}" "${ticks[$key]}" "$(awk -v ns="${ns[$key]}" 'BEGIN { print ns / 1e6 }')" \
+            "${wakeups[$key]}" "$(awk -v n="${wakeups[$key]}" -v s="$idle_seconds" 'BEGIN { print n * 60 / s }')" \
+            "${threads_seen[$key]}" "${threads_ended[$key]}"
+    done
+done
+echo "  CPU ticks: utime+stime of /proc/<pid>/stat, all threads, ended ones included, in 10 ms ticks."
+echo "  on-CPU and wake-ups: each thread's growth of schedstat and of its voluntary and involuntary"
+echo "  context switches, sampled every second; a thread that began inside the period counts from 0,"
+echo "  one that ended counts up to its last sample (threads: seen in the period, ended in brackets)."
+
 echo
-printf '%-12s %12s %9s   %-34s   %s\n' "" "VmRSS" "RssAnon" "processor time over ${idle_seconds} s idle" \
-    "SIGKILL to replacement running, ms"
-printf '%-12s %12s %9s   %14s %19s   %10s  %-18s  %s\n' supervisor KiB KiB "utime+stime, ms" "on-CPU (finer), ms" \
-    median min..max "replacement starts"
-declare -A restart_median=()
-# What decides each supervisor's restart time, printed beside it.
+echo "SIGKILL at a random moment to replacement running, over $kills kills, ms:"
+printf '%-14s %10s %10s %10s  %s\n' supervisor median worst best "replacement starts"
+declare -A restart_median=() restart_worst=()
 declare -A restart_reason=(
-    [Boltmender]="at its next check: ${check_interval_s} s interval, by design"
+    [Boltmender]="at its next check: ${check_interval_s} s interval, by design (0..${check_interval_s} s, ~$((check_interval_s * 500)) ms on average)"
     [supervisord]="on its main loop's next turn (1 s wait)"
     [runsv]="at once"
 )
 for name in "${names[@]}"; do
-    read -r median low high < <(restart_stats "${restarts[$name]}")
-    restart_median[$name]=$median
-    printf '%-12s %12d %9d   %14d %19.2f   %10.1f  %-18s  %s\n' "$name" "${rss[$name]}" "${anon[$name]}" "${ticks[$name]}" \
-        "$(awk -v ns="${ns[$name]}" 'BEGIN { print ns / 1e6 }')" "$median" "$(printf '%.1f..%.1f' "$low" "$high")" \
-        "${restart_reason[$name]}"
+    read -r median worst best < <(restart_stats "${restarts[$name]}")
+    restart_median[$name]=$median restart_worst[$name]=$worst
+    printf '%-14s %10.1f %10.1f %10.1f  %s\n' "$name" "$median" "$worst" "$best" "${restart_reason[$name]}"
 done
 
-echo
 # Prints <a> / <b> as a ratio, or says why there is none.
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else if (a > 0) print "n/a (divisor 0)"; else print "n/a (both 0)" }'; }
-for other in supervisord runsv; do
-    printf 'Boltmender / %-11s  memory %s (RssAnon %s), idle processor time %s, on-CPU %s, restart time %s\n' "$other" \
-        "$(ratio "${rss[Boltmender]}" "${rss[$other]}")" "$(ratio "${anon[Boltmender]}" "${anon[$other]}")" \
-        "$(ratio "${ticks[Boltmender]}" "${ticks[$other]}")" \
-        "$(ratio "${ns[Boltmender]}" "${ns[$other]}")" \
-        "$(ratio "${restart_median[Boltmender]}" "${restart_median[$other]}")"
-done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3fx", a / b; else if (a > 0) print "n/a (divisor 0)"; else print "n/a (both 0)" }'; }
+# Prints one target line: <what>, <a>, <b>, <at most this ratio>.
+target() {
+    awk -v what="$1" -v a="$2" -v b="$3" -v limit="$4" 'BEGIN {
+        if (b > 0) printf "  %-58s %10s / %-10s = %7.3fx  at most %.2fx  %s\n", what, a, b, a / b, limit, (a / b <= limit) ? "met" : "NOT met"
+        else printf "  %-58s %10s / %-10s   n/a (divisor 0)\n", what, a, b
+    }'
+}
 
 echo
-met() { if (($1 <= $2)); then echo met; else echo "NOT met"; fi; }
-echo "Target: Boltmender's VmRSS at most supervisord's: ${rss[Boltmender]} KiB vs ${rss[supervisord]} KiB: $(met "${rss[Boltmender]}" "${rss[supervisord]}")"
-echo "Target: Boltmender's idle processor time at most supervisord's: ${ticks[Boltmender]} ms vs ${ticks[supervisord]} ms: $(met "${ticks[Boltmender]}" "${ticks[supervisord]}")"
+echo "Targets (Boltmender / other, from this run; never failing it):"
+for phase in minimized shown; do
+    b="$phase:Boltmender" s="$phase:supervisord" m="$phase:minimal"
+    target "PSS vs supervisord, window $phase, KiB" "${pss[$b]}" "${pss[$s]}" 1
+    target "USS vs supervisord, window $phase, KiB" "${uss[$b]}" "${uss[$s]}" 1
+    target "VmRSS vs minimal Qt dialog, window $phase, KiB" "${rss[$b]}" "${rss[$m]}" 1.05
+    target "RssAnon vs minimal Qt dialog, window $phase, KiB" "${anon[$b]}" "${anon[$m]}" 1.10
+    target "idle processor time vs supervisord, window $phase, ticks ms" "${ticks[$b]}" "${ticks[$s]}" 1
+    target "idle wake-ups vs supervisord, window $phase" "${wakeups[$b]}" "${wakeups[$s]}" 1
+done
+echo
+echo "Other ratios, for comparison:"
+for other in supervisord runsv; do
+    printf '  Boltmender / %-11s  VmRSS %s, RssAnon %s (minimized), on-CPU %s, restart median %s, worst %s\n' "$other" \
+        "$(ratio "${rss[minimized:Boltmender]}" "${rss[minimized:$other]}")" \
+        "$(ratio "${anon[minimized:Boltmender]}" "${anon[minimized:$other]}")" \
+        "$(ratio "${ns[minimized:Boltmender]}" "${ns[minimized:$other]}")" \
+        "$(ratio "${restart_median[Boltmender]}" "${restart_median[$other]}")" \
+        "$(ratio "${restart_worst[Boltmender]}" "${restart_worst[$other]}")"
+done
 echo "Restart time: Boltmender's is set by its check interval, by design. It looks at the program"
 echo "  ${check_interval_s} s after its previous look ended and relaunches at the first look that finds the"
 echo "  program gone; the figure ends when the new process runs, before its ${survival_s} s survival wait ends,"
-echo "  so it is the wait for the next look and nothing else. Here each kill fell $((after_check_us / 1000)) ms after a"
-echo "  look, so each waited almost a whole interval; a kill at a random moment waits 0..${check_interval_s} s."
+echo "  so it is the wait for the next look: 0..${check_interval_s} s for a kill at a random moment."
 echo "  The others react to the child's exit at once (SIGCHLD): runsv starts the replacement right"
 echo "  away; supervisord collects the exit at once and starts the replacement on the next turn of"
 echo "  its main loop, after that loop's wait of up to 1 s."

@@ -3,7 +3,10 @@
 # both on the same private Xvfb with openbox (tests/e2e/x_session.sh).
 # Start-up time: from just before the process is started until the window
 # manager maps the frame around its window, which is when the window becomes
-# viewable. Memory: VmRSS after a second of idling with the window shown.
+# viewable, and Qt paints it on the expose that follows. Processor time: all
+# threads' time on a processor (schedstat, nanoseconds) after a second of idling
+# with the window shown, when start-up and first paint are long over. Memory:
+# VmRSS and RssAnon at the same moment.
 # Prints figures; slowness never makes it fail.
 # Usage: startup_bench.sh BOLTMENDER MINIMAL_DIALOG [RUNS]
 set -euo pipefail
@@ -17,8 +20,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/x_session.sh"
 
 readonly boltmender_title="Boltmender Utility"
 readonly minimal_title="Minimal Dialog"
-# The utility's start-up may take at most this many times the minimal dialog's.
-readonly startup_target=1.5
+# The utility next to the minimal dialog, at most this many times.
+readonly rss_target=1.05 anon_target=1.10 wall_target=1.05 cpu_target=1.05
 
 x_session_start ""
 
@@ -57,9 +60,10 @@ mapped_at() {
 }
 
 # Starts <program> in a fresh working folder, waits for its window <title>, sets
-# measured_ms and measured_kib, and closes the program with Escape.
+# measured_ms, measured_cpu_ms, measured_kib and measured_anon_kib, and closes
+# the program with Escape.
 measure() {
-    local program=$1 title=$2 started window frame mapped rss
+    local program=$1 title=$2 started window frame mapped rss anon cpu_ns
     X_WORK_DIR=$(mktemp -d "$X_SESSION_DIR/run.XXXXXX")
     started=$EPOCHREALTIME
     x_start_program "$program"
@@ -69,6 +73,8 @@ measure() {
     mapped=$(mapped_at "$frame") || fail "the map watcher did not see frame $frame being mapped"
     sleep 1
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status")
+    cpu_ns=$(cat "/proc/$pid"/task/*/schedstat | awk '{ sum += $1 } END { print sum }')
     x_key "$window" Escape || fail "could not press Escape in \"$title\""
     x_wait_exit "$pid" || fail "$program did not end after Escape"
     ((X_EXIT_STATUS == 0)) || fail "$program ended with exit status $X_EXIT_STATUS"
@@ -76,6 +82,8 @@ measure() {
     measured_ms=$(awk -v started="$started" -v mapped="$mapped" \
         'BEGIN { printf "%.1f\n", (mapped - started) * 1000 }')
     measured_kib=$rss
+    measured_anon_kib=$anon
+    measured_cpu_ms=$(awk -v ns="$cpu_ns" 'BEGIN { printf "%.1f\n", ns / 1e6 }')
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -83,31 +91,41 @@ range() { sort -n | awk 'NR == 1 { low = $1 } { high = $1 } END { printf "%s..%s
 
 echo "Start-up benchmark on Xvfb $DISPLAY (1280x1024x24) with openbox, $(nproc) processors"
 echo "Runs: $runs of each program, taking turns, after one warm-up run of each that is not counted"
-measured_ms="" measured_kib=""
+measured_ms="" measured_kib="" measured_anon_kib="" measured_cpu_ms=""
 measure "$boltmender" "$boltmender_title"
 measure "$minimal" "$minimal_title"
 
-b_times=() b_rss=() m_times=() m_rss=()
+b_times=() b_cpu=() b_rss=() b_anon=() m_times=() m_cpu=() m_rss=() m_anon=()
 for ((run = 1; run <= runs; run++)); do
     measure "$boltmender" "$boltmender_title"
-    b_times+=("$measured_ms") b_rss+=("$measured_kib")
+    b_times+=("$measured_ms") b_cpu+=("$measured_cpu_ms") b_rss+=("$measured_kib")
+    b_anon+=("$measured_anon_kib")
     measure "$minimal" "$minimal_title"
-    m_times+=("$measured_ms") m_rss+=("$measured_kib")
-    printf '  run %2d: Boltmender %7.1f ms %7d KiB   minimal_dialog %7.1f ms %7d KiB\n' \
-        "$run" "${b_times[-1]}" "${b_rss[-1]}" "${m_times[-1]}" "${m_rss[-1]}"
+    m_times+=("$measured_ms") m_cpu+=("$measured_cpu_ms") m_rss+=("$measured_kib")
+    m_anon+=("$measured_anon_kib")
+    printf '  run %2d: Boltmender %7.1f ms %6.1f ms CPU %6d KiB %5d KiB anon   minimal_dialog %7.1f ms %6.1f ms CPU %6d KiB %5d KiB anon\n' \
+        "$run" "${b_times[-1]}" "${b_cpu[-1]}" "${b_rss[-1]}" "${b_anon[-1]}" \
+        "${m_times[-1]}" "${m_cpu[-1]}" "${m_rss[-1]}" "${m_anon[-1]}"
 done
 
-b_time=$(printf '%s\n' "${b_times[@]}" | median)
-m_time=$(printf '%s\n' "${m_times[@]}" | median)
-b_mem=$(printf '%s\n' "${b_rss[@]}" | median)
-m_mem=$(printf '%s\n' "${m_rss[@]}" | median)
+# Prints one row: the figure, both medians and ranges, the ratio and the target.
+row() {
+    local name=$1 target=$2 b m
+    shift 2
+    local -n b_values=$1 m_values=$2
+    b=$(printf '%s\n' "${b_values[@]}" | median)
+    m=$(printf '%s\n' "${m_values[@]}" | median)
+    awk -v name="$name" -v b="$b" -v m="$m" -v target="$target" \
+        -v br="$(printf '%s\n' "${b_values[@]}" | range)" -v mr="$(printf '%s\n' "${m_values[@]}" | range)" 'BEGIN {
+        ratio = (m > 0) ? b / m : 0
+        printf "%-28s %9.1f %-19s %9.1f %-19s %6.3fx  at most %.2fx  %s\n", name, b, br, m, mr, ratio,
+            target, (m > 0 && ratio <= target) ? "met" : "NOT met"
+    }'
+}
+
 echo
-printf '%-16s %-28s %s\n' "" "start-up, ms" "VmRSS after 1 s, KiB"
-printf '%-16s %8s  %-18s %8s\n' program median min..max median
-printf '%-16s %8.1f  %-18s %8.0f\n' Boltmender "$b_time" "$(printf '%s\n' "${b_times[@]}" | range)" "$b_mem"
-printf '%-16s %8.1f  %-18s %8.0f\n' minimal_dialog "$m_time" "$(printf '%s\n' "${m_times[@]}" | range)" "$m_mem"
-awk -v bt="$b_time" -v mt="$m_time" -v bm="$b_mem" -v mm="$m_mem" -v target="$startup_target" 'BEGIN {
-    time_ratio = bt / mt
-    printf "Boltmender / minimal: start-up %.2fx (target at most %.1fx: %s), memory %.2fx (for comparison)\n",
-        time_ratio, target, (time_ratio <= target) ? "met" : "NOT met", bm / mm
-}'
+printf '%-28s %9s %-19s %9s %-19s %7s  %-14s %s\n' "medians (min..max)" Boltmender "" minimal "" ratio target result
+row "start-up to map, ms" "$wall_target" b_times m_times
+row "processor time, ms" "$cpu_target" b_cpu m_cpu
+row "VmRSS, KiB" "$rss_target" b_rss m_rss
+row "RssAnon, KiB" "$anon_target" b_anon m_anon

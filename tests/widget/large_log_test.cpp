@@ -1,4 +1,5 @@
-// A long-running session's worth of entries through the real window.
+// A long-running session's worth of entries through the real window: the file
+// keeps them all, the box the newest.
 #include <unistd.h>
 
 #include <QPlainTextEdit>
@@ -8,6 +9,8 @@
 #include <string_view>
 
 #include "app/boltmender_dlg.h"
+#include "app/event_log_bound.h"
+#include "res/messages.h"
 #include "widget_test_support.h"
 
 namespace {
@@ -48,10 +51,10 @@ class LargeLogTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk();
+    void aHundredThousandEntriesAreAllOnDiskAndTheNewestOnScreen();
 };
 
-void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
+void LargeLogTest::aHundredThousandEntriesAreAllOnDiskAndTheNewestOnScreen() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     long long growth = 0;
@@ -61,7 +64,13 @@ void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
         for (int i = 0; i < 100; ++i) dialog.LogEvent(EntryText(i));
         QTest::qWait(0);
         const long long before = ResidentBytes();
-        for (int i = 100; i < kEntries; ++i) dialog.LogEvent(EntryText(i));
+        // Entries come from commands and notifications, each in a turn of the
+        // event loop; without those turns Qt holds on to what each entry left
+        // to do (about 450 bytes of it) until the loop runs again.
+        for (int i = 100; i < kEntries; ++i) {
+            dialog.LogEvent(EntryText(i));
+            if (i % 100 == 0) QTest::qWait(0);
+        }
         QTest::qWait(0);
         growth = ResidentBytes() - before;
         textBytes = EventLogText(dialog).size() * qsizetype(sizeof(QChar));
@@ -69,11 +78,16 @@ void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
     });
     QVERIFY(environment.boxes.empty());
 
+    // The box: the notice, then the newest entries and the empty line after the last.
     const QStringList lines = EventLogText(dialog).split('\n');
-    QCOMPARE(lines.size(), qsizetype(kEntries + 1));
+    QVERIFY(lines.size() <= 1 + kEventLogMaxLines);
+    QVERIFY(lines.size() >= 1 + kEventLogMaxLines - kEventLogDropLines);
+    QCOMPARE(lines.first(), QString::fromStdString(ComposeMessage(MessageId::OlderEntriesNotice,
+                                                                  {CBoltmenderDlg::kLogFileName})));
     QCOMPARE(lines.last(), QString());
-    for (int i = 0; i < kEntries; ++i) {
-        const QString& line = lines[i];
+    const int firstShown = kEntries - int(lines.size() - 2);
+    for (int i = firstShown; i < kEntries; ++i) {
+        const QString& line = lines[1 + i - firstShown];
         const QString expected = " - " + QString::fromStdString(EntryText(i));
         if (!StartsWithTimestamp(line) || line.mid(17) != expected) {
             QFAIL(qPrintable(QString("line %1 of the box is \"%2\"").arg(i).arg(line)));
@@ -95,14 +109,14 @@ void LargeLogTest::aHundredThousandEntriesAreAllKeptOnScreenAndOnDisk() {
     }
     QCOMPARE(at, bytes.size());
 
-    // The box keeps the text and the laid-out lines of each entry: about 900
-    // bytes an entry where this was written, 66 of them the text. The bound is
-    // four times that; a copy of the log per entry, or a leak, is far above.
-    const double perEntry = double(growth) / (kEntries - 100);
-    qInfo("resident memory grew by %lld bytes, %.0f per entry; the text is %lld bytes", growth,
-          perEntry, static_cast<long long>(textBytes));
+    // The box keeps the text and the laid-out lines of its entries only: about
+    // 900 bytes a line of these where this was written. The bound is four times
+    // the box's lines; a copy of the log per entry, or a leak, is far above.
+    qInfo("resident memory grew by %lld bytes; the text in the box is %lld bytes", growth,
+          static_cast<long long>(textBytes));
     if (kResidentMemoryIsTheBoxs)
-        QVERIFY2(perEntry < 4000, qPrintable(QString("%1 bytes per entry").arg(perEntry)));
+        QVERIFY2(growth < 4000LL * kEventLogMaxLines,
+                 qPrintable(QString("resident memory grew by %1 bytes").arg(growth)));
 }
 
 QTEST_MAIN(LargeLogTest)

@@ -1,0 +1,76 @@
+#include "event_log_bound.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+// Marks the notice's block, so that no entry is ever taken for it.
+constexpr int kNoticeState = 1;
+
+bool HasNotice(const QTextDocument& document) {
+    return document.firstBlock().userState() == kNoticeState;
+}
+
+void InsertNotice(QTextDocument& document, const QString& notice) {
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(notice + QLatin1Char('\n'));
+    document.firstBlock().setUserState(kNoticeState);
+}
+
+}  // namespace
+
+void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& notice, int maxLines) {
+    QTextDocument& document = *box.document();
+    // Undo would keep every dropped line's text in the document.
+    if (document.isUndoRedoEnabled()) document.setUndoRedoEnabled(false);
+    QScrollBar* scrollBar = box.verticalScrollBar();
+    const bool followingTheEnd = scrollBar->value() == scrollBar->maximum();
+    // The scroll bar counts laid-out lines; the block at the top and the line
+    // within it are what stays put when lines above it go.
+    const QTextBlock top = document.findBlockByLineNumber(scrollBar->value());
+    const int topBlock = top.blockNumber();
+    const int lineInTopBlock = scrollBar->value() - top.firstLineNumber();
+
+    // Appending at the end costs the entry, not the whole log.
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+
+    const int noticeBlocks = HasNotice(document) ? 1 : 0;
+    // Past the bound, the oldest lines go a batch at a time: dropping lines at
+    // the top makes the box lay out and paint all it shows anew, which should
+    // not happen with every entry.
+    const int lines = document.blockCount() - noticeBlocks;
+    if (lines > maxLines) {
+        const int excess = lines - std::max(1, maxLines - kEventLogDropLines);
+        if (noticeBlocks == 0) InsertNotice(document, notice);
+        const QTextBlock firstDropped = document.findBlockByNumber(1);
+        const QTextBlock firstKept = document.findBlockByNumber(1 + excess);
+        cursor.setPosition(firstDropped.position());
+        cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        // The box keeps its top block's number, not its text: move back to the
+        // text the user was reading, or to the oldest line left had it gone.
+        if (!followingTheEnd) {
+            const int shiftedTop = topBlock + 1 - noticeBlocks;
+            int newTop = 0;
+            int line = 0;
+            if (noticeBlocks == 1 && topBlock == 0) {
+                line = lineInTopBlock;
+            } else if (shiftedTop - excess >= 1) {
+                newTop = shiftedTop - excess;
+                line = lineInTopBlock;
+            } else {
+                newTop = 1;
+            }
+            scrollBar->setValue(document.findBlockByNumber(newTop).firstLineNumber() + line);
+        }
+    }
+    // The newest entry stays in view unless the user has scrolled up to read.
+    if (followingTheEnd) scrollBar->setValue(scrollBar->maximum());
+}
