@@ -1,5 +1,6 @@
 #include "res/messages.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/message_format.h"
@@ -15,12 +16,26 @@ struct MessageEntry {
 // Kept byte for byte: tests, the end-to-end scripts and readers of the log
 // file match them.
 constexpr MessageEntry kMessages[] = {
+    {MessageId::CommandLineTooLong,
+     "The command line is longer than the %s bytes the system allows for the arguments of a "
+     "program."},
     {MessageId::NullCharacterInCommandLine, "The command line contains a null character."},
+    {MessageId::ControlCharacterInCommandLine,
+     "The command line contains a control character (%s), such as a line break, which is not "
+     "allowed."},
     {MessageId::UnquotedSpecialCharacterInCommandLine,
      "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { "
      "} or a line break. No shell is run to interpret it."},
     {MessageId::UnsetVariableInCommandLine,
      "The command line refers to an environment variable that is not set."},
+    {MessageId::NamedUnsetVariableInCommandLine,
+     "The command line refers to an environment variable that is not set: %s."},
+    {MessageId::SpecialParameterInCommandLine,
+     "The command line refers to %s, a special parameter that only a shell gives a value. No "
+     "shell is run to interpret it."},
+    {MessageId::UnsupportedExpansionInCommandLine,
+     "The command line contains an expansion that begins with \"%s\", which is not allowed: "
+     "only $NAME and ${NAME} are expanded."},
     {MessageId::CommandSubstitutionInCommandLine,
      "The command line contains a command substitution, $( ) or ` `, which is not allowed."},
     {MessageId::NoMemoryForCommandLine, "There is not enough memory to read the command line."},
@@ -45,15 +60,24 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::AllFilesFilter, "All files (*)"},
 };
 
-MessageId CommandLineMessage(platform::CommandLineError error) {
+MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
     using platform::CommandLineError;
     switch (error) {
+        case CommandLineError::TooLong:
+            return MessageId::CommandLineTooLong;
         case CommandLineError::NullCharacter:
             return MessageId::NullCharacterInCommandLine;
+        case CommandLineError::ControlCharacter:
+            return MessageId::ControlCharacterInCommandLine;
         case CommandLineError::UnquotedSpecialCharacter:
             return MessageId::UnquotedSpecialCharacterInCommandLine;
         case CommandLineError::UnsetVariable:
-            return MessageId::UnsetVariableInCommandLine;
+            return named ? MessageId::NamedUnsetVariableInCommandLine
+                         : MessageId::UnsetVariableInCommandLine;
+        case CommandLineError::SpecialParameter:
+            return MessageId::SpecialParameterInCommandLine;
+        case CommandLineError::UnsupportedExpansion:
+            return MessageId::UnsupportedExpansionInCommandLine;
         case CommandLineError::CommandSubstitution:
             return MessageId::CommandSubstitutionInCommandLine;
         case CommandLineError::OutOfMemory:
@@ -90,9 +114,16 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
-std::string CommandLineErrorText(platform::CommandLineError error) {
-    if (error == platform::CommandLineError::None) return {};
-    return SystemText(ComposeMessage(CommandLineMessage(error)));
+std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
+    if (refusal.IsValid()) return {};
+    std::string detail = refusal.detail;
+    if (refusal.error == platform::CommandLineError::ControlCharacter && detail.size() == 1) {
+        // The character itself would do what it is refused for.
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(detail.front()));
+        detail = code;
+    }
+    return SystemText(ComposeMessage(CommandLineMessage(refusal.error, !detail.empty()), {detail}));
 }
 
 std::string DescribeFileError(const platform::FileError& failure) {

@@ -12,9 +12,14 @@
 #include "platform/text_file.h"
 
 enum class MessageId {
+    CommandLineTooLong,
     NullCharacterInCommandLine,
+    ControlCharacterInCommandLine,
     UnquotedSpecialCharacterInCommandLine,
     UnsetVariableInCommandLine,
+    NamedUnsetVariableInCommandLine,
+    SpecialParameterInCommandLine,
+    UnsupportedExpansionInCommandLine,
     CommandSubstitutionInCommandLine,
     NoMemoryForCommandLine,
     UnclosedQuoteInCommandLine,
@@ -48,8 +53,9 @@ std::string DescribeSystemError(int error);
 // DescribeSystemError as a system text, ending with CR LF.
 std::string SystemErrorText(int error);
 
-// Why the command line cannot be split, as a system text; empty for None.
-std::string CommandLineErrorText(platform::CommandLineError error);
+// Why the command line cannot be split, as a system text, naming what it is
+// about where the platform says; empty for None.
+std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
 // Plain words for a report that names the file and the cause, for example
 // "Boltmender.log" cannot be opened: it is in use by another program.

@@ -153,7 +153,9 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
         {"$( )", "<R> $(touch <M>)", substitution},
         {"$( ) inside double quotes", "<R> \"$(touch <M>)\"", substitution},
         {"backquotes", "<R> `touch <M>`", substitution},
-        {"$( ) inside a parameter expansion", "<R> ${HOME:+$(touch <M>)}", substitution},
+        {"$( ) inside a parameter expansion", "<R> ${HOME:+$(touch <M>)}",
+         "begins with \"${HOME:+\""},
+        {"special parameter", "<R> \"$1\"", "refers to $1, a special parameter"},
         {"unset variable", "<R> $BOLTMENDER_NOT_SET_ANYWHERE", "not set"},
         {"only blanks", "  \t   ", "names no program"},
         {"program name of 64 KiB", "<PAD>", "File name too long", 65536},
@@ -169,6 +171,8 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
     QTest::newRow("operators inside quotes")
         << "<R> '|;&<>(){}' \"&& || \\`touch\\`\" \\$\\(x\\)" << 0 << QString()
         << QByteArrayList{"|;&<>(){}", "&& || `touch`", "$(x)"};
+    QTest::newRow("patterns stay as written")
+        << "<R> * ? [ab]" << 0 << QString() << QByteArrayList{"*", "?", "[ab]"};
     QTest::newRow("argument of 64 KiB")
         << "<R> <PAD>" << 65536 << QString() << QByteArrayList{"<PAD>"};
     // Bytes that are not UTF-8 reach the field as whatever QString makes of them.
