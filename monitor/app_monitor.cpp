@@ -81,7 +81,7 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
 void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
     platform::SpawnResult spawned = platform::SpawnProcess(shared.m_commandWords);
-    if (spawned.error != 0) throw SystemErrorText(spawned.error);
+    if (spawned.error != 0) throw LaunchErrorText(shared.m_commandWords.front(), spawned.error);
     if (spawned.process.Wait(shared.timings.survival) !=
         platform::ProcessHandle::WaitResult::TimedOut) {
         spawned.process.Close();

@@ -49,7 +49,8 @@ struct SpawnResult {
 // arguments. The child gets descriptors 0, 1 and 2 and no other, default signal
 // dispositions, an empty signal mask, and our environment, working directory
 // and priority. Failures to run the program (missing, not executable, not a
-// program) come back as the error number; no shell is ever involved.
+// program) come back as the error number, EISDIR for a directory named with a
+// slash; no shell is ever involved.
 SpawnResult SpawnProcess(const std::vector<std::string>& words);
 
 }  // namespace platform

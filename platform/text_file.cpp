@@ -5,6 +5,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/write_all.h"
@@ -26,6 +27,13 @@ std::string TextModeBytes(std::string_view text) {
     return bytes;
 }
 
+std::string FolderOf(const std::string& fileName) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (error) return {};
+    return path.lexically_normal().parent_path().string();
+}
+
 }  // namespace
 
 bool HeldByAnotherWriter(const FileError& failure) {
@@ -41,7 +49,7 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     Close();
     m_fileName = fileName;
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, fileName};
+        return FileError{FileError::Operation::Open, error, fileName, FolderOf(fileName)};
     };
 
     // Close-on-exec: the monitored application must not inherit the log, nor

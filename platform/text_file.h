@@ -15,6 +15,9 @@ struct FileError {
     Operation operation;
     int error;             // errno of the cause
     std::string fileName;  // as given to Open
+    // For an Open: the absolute path of the folder the name leads into; empty
+    // when the working folder cannot be told.
+    std::string folder = {};
 };
 
 // Whether an Open failed only because another writer holds the file's lock.

@@ -44,7 +44,9 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::NoProgramInCommandLine, "The command line names no program to start."},
     {MessageId::EmptyProgramNameInCommandLine,
      "The command line names a program with an empty name."},
+    {MessageId::ProgramCannotBeStarted, "%s: %s."},
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
+    {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
     {MessageId::FileInUse, "it is in use by another program"},
     {MessageId::UnknownError, "Unknown error %s"},
@@ -114,6 +116,11 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
+std::string LaunchErrorText(std::string_view program, int error) {
+    return SystemText(
+        ComposeMessage(MessageId::ProgramCannotBeStarted, {program, DescribeSystemError(error)}));
+}
+
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
     if (refusal.IsValid()) return {};
     std::string detail = refusal.detail;
@@ -130,10 +137,14 @@ std::string DescribeFileError(const platform::FileError& failure) {
     const std::string cause = platform::HeldByAnotherWriter(failure)
                                   ? ComposeMessage(MessageId::FileInUse)
                                   : DescribeSystemError(failure.error);
-    return ComposeMessage(failure.operation == platform::FileError::Operation::Open
-                              ? MessageId::FileCannotBeOpened
-                              : MessageId::FileCannotBeWritten,
-                          {failure.fileName, cause});
+    if (failure.operation == platform::FileError::Operation::Write) {
+        return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+    }
+    if (failure.folder.empty()) {
+        return ComposeMessage(MessageId::FileCannotBeOpened, {failure.fileName, cause});
+    }
+    return ComposeMessage(MessageId::FileCannotBeOpenedInFolder,
+                          {failure.fileName, failure.folder, cause});
 }
 
 std::string UnmonitoredStartText(int error) {

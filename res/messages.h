@@ -25,7 +25,9 @@ enum class MessageId {
     UnclosedQuoteInCommandLine,
     NoProgramInCommandLine,
     EmptyProgramNameInCommandLine,
+    ProgramCannotBeStarted,
     FileCannotBeOpened,
+    FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
     FileInUse,
     UnknownError,
@@ -53,12 +55,17 @@ std::string DescribeSystemError(int error);
 // DescribeSystemError as a system text, ending with CR LF.
 std::string SystemErrorText(int error);
 
+// A launch that the system refused, naming the program as shells do, as a
+// system text: "nosuch: No such file or directory." and CR LF.
+std::string LaunchErrorText(std::string_view program, int error);
+
 // Why the command line cannot be split, as a system text, naming what it is
 // about where the platform says; empty for None.
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
-// Plain words for a report that names the file and the cause, for example
-// "Boltmender.log" cannot be opened: it is in use by another program.
+// Plain words for a report that names the file and the cause, and for an
+// open the folder where that is known, for example
+// "Boltmender.log" cannot be opened in the folder "/home/u": it is in use by another program.
 std::string DescribeFileError(const platform::FileError& failure);
 
 // The failure of a start whose monitoring thread could not be made.

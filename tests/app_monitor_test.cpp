@@ -88,8 +88,11 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
     WriteFile(m_dir / "not-executable", "#!/bin/sh\nsleep 30\n", 0644);
     const std::pair<std::string, std::string> cases[] = {
         {"", LoadResourceString(IDS_EMPTY_COMMAND_LINE)},
-        {"boltmender-no-such-program --flag", "No such file or directory\r\n"},
-        {Quoted(m_dir / "not-executable"), "Permission denied\r\n"},
+        {"boltmender-no-such-program --flag",
+         "boltmender-no-such-program: No such file or directory.\r\n"},
+        {Quoted(m_dir / "not-executable"),
+         (m_dir / "not-executable").string() + ": Permission denied.\r\n"},
+        {Quoted(m_dir.Path()) + " --flag", m_dir.Path().string() + ": Is a directory.\r\n"},
         {"true", LoadResourceString(IDS_ENDED_AT_ONCE)},
         {"sh -c 'exit 3'", LoadResourceString(IDS_ENDED_AT_ONCE)},
     };

@@ -161,7 +161,7 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
         {"program name of 64 KiB", "<PAD>", "File name too long", 65536},
         {"invalid UTF-8 as the program", QString::fromUtf8("\xff\xfe\xc3x"), notFound},
         {"leading dash", "--version", notFound},
-        {"a directory", "<W>", "Permission denied"},
+        {"a directory", "<W>", "Is a directory"},
         {"executable script without #!", "<X>", "Exec format error"},
     };
     for (const Failing& row : failing) {

@@ -102,6 +102,9 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
     QVERIFY(environment.boxes[0].text.contains("Boltmender.log"));
     QVERIFY(environment.boxes[0].text.contains("in use by another program"));
+    QVERIFY(environment.boxes[0].text.contains(
+        "in the folder \"" + QString::fromStdString(std::filesystem::current_path().string()) +
+        "\""));
     QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
     QVERIFY(ShowsIdle(dialog));
     QCOMPARE(LogFileBytes(environment), std::string());

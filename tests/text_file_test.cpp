@@ -322,10 +322,18 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
         ExpectFailure(failure, FileError::Operation::Open, c.error);
         EXPECT_FALSE(file.IsOpen());
         if (!failure) continue;
-        EXPECT_EQ(DescribeFileError(*failure), "\"Boltmender.log\" cannot be opened: " +
-                                                   platform::SystemErrorDescription(c.error) + ".");
+        // Named with the folder it was to be opened in, as the working folder gives it.
+        EXPECT_EQ(DescribeFileError(*failure),
+                  "\"Boltmender.log\" cannot be opened in the folder \"" +
+                      fs::current_path().string() +
+                      "\": " + platform::SystemErrorDescription(c.error) + ".");
         ExpectFailure(file.WriteString("x"), FileError::Operation::Write, EBADF);
     }
+    // A name with a folder in it is opened in that folder.
+    TextFile file;
+    const std::optional<FileError> nested = file.Open(std::string("missing/") + kLogName);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->folder, (fs::current_path() / "missing").string());
 }
 
 // Lowers the largest file size this process may write, and restores it.
@@ -386,6 +394,12 @@ TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
         {{Operation::Open, EACCES, "logs/Boltmender.log"},
          "\"logs/Boltmender.log\" cannot be opened: " + platform::SystemErrorDescription(EACCES) +
              "."},
+        {{Operation::Open, EWOULDBLOCK, "Boltmender.log", "/home/u/work"},
+         "\"Boltmender.log\" cannot be opened in the folder \"/home/u/work\": it is in use by "
+         "another program."},
+        {{Operation::Open, EACCES, "logs/Boltmender.log", "/home/u/work/logs"},
+         "\"logs/Boltmender.log\" cannot be opened in the folder \"/home/u/work/logs\": " +
+             platform::SystemErrorDescription(EACCES) + "."},
         {{Operation::Write, ENOSPC, "Boltmender.log"},
          "\"Boltmender.log\" cannot be written: " + platform::SystemErrorDescription(ENOSPC) + "."},
         // Only the lock makes a file "in use"; a write has no lock to meet.
