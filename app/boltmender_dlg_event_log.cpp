@@ -3,6 +3,7 @@
 #include <QTextCursor>
 
 #include "boltmender_dlg.h"
+#include "log_box_lines.h"
 #include "message_box.h"
 #include "platform/local_timestamp.h"
 #include "platform/message_format.h"
@@ -51,7 +52,7 @@ void CBoltmenderDlg::AppendToEventLog(std::string text) {
     const bool followingTheEnd = scrollBar->value() == scrollBar->maximum();
     QTextCursor cursor(m_editEventLog->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ForDisplay(text));
+    cursor.insertText(CutOverlongLines(ForDisplay(text)));
     // The newest entry stays in view unless the user has scrolled up to read.
     if (followingTheEnd) scrollBar->setValue(scrollBar->maximum());
 }

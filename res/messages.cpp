@@ -56,6 +56,8 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::EventLogEntry, " - %s\r\n"},
     // The detail of a failed restart that the monitor could not describe.
     {MessageId::UndescribedFailure, " "},
+    // Where the log box cuts a line too long to show; U+2026 in UTF-8.
+    {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
     {MessageId::MinimizeMenuItem, "Mi&nimize"},
     {MessageId::CloseMenuItem, "&Close"},
     {MessageId::ProgramsFilter, "Programs (*)"},

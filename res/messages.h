@@ -35,6 +35,7 @@ enum class MessageId {
     StartedButNotMonitored,
     EventLogEntry,
     UndescribedFailure,
+    CutLineEllipsis,
     MinimizeMenuItem,
     CloseMenuItem,
     ProgramsFilter,

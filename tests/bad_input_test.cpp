@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/boltmender_dlg.h"
+#include "app/log_box_lines.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -237,9 +238,10 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
     const QString diskText = WithoutTimestamps(QString::fromStdString(LogFileBytes(environment)));
     if (runs) {
         QVERIFY(environment.boxes.empty());
+        // The box cuts what is too long to lay out; the file has it whole.
         QCOMPARE(WithoutTimestamps(EventLogText(dialog)),
-                 starting + "<ts> - " + Text(IDS_STARTED) + "\n<ts> - " + Text(IDS_STOPPING) +
-                     "\n<ts> - " + Text(IDS_STOPPED) + "\n");
+                 CutOverlongLines(starting + "<ts> - " + Text(IDS_STARTED) + "\n<ts> - " +
+                                  Text(IDS_STOPPING) + "\n<ts> - " + Text(IDS_STOPPED) + "\n"));
         QVERIFY(diskText.toUtf8().startsWith(startingOnDisk));
         QCOMPARE(witnesses.Runs().size(), std::size_t(1));
         QVERIFY(test_support::WaitUntil([&] { return witnesses.ArgumentsRecorded(); }, 10s));
@@ -251,8 +253,9 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
         QCOMPARE(box.icon, MessageIcon::Critical);
         QCOMPARE(box.buttons, MessageButtons::Ok);
         // The same text ends the log, in an error entry.
-        QCOMPARE(WithoutTimestamps(EventLogText(dialog)),
-                 starting + "* ERROR: " + QString(box.text).replace("\r\n", "\n"));
+        QCOMPARE(
+            WithoutTimestamps(EventLogText(dialog)),
+            CutOverlongLines(starting + "* ERROR: " + QString(box.text).replace("\r\n", "\n")));
         QCOMPARE(diskText.toUtf8(),
                  startingOnDisk + "* ERROR: " + QString(box.text).replace("\n", "\r\n").toUtf8());
         QVERIFY(witnesses.Runs().empty());
