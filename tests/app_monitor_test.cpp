@@ -130,6 +130,9 @@ TEST_F(MonitorTest, EveryRelaunchPassesTheWordsOfTheFirstLaunch) {
     ASSERT_EQ(Pids().size(), 1u);
     // Nothing is being launched now: the application waits for the test.
     ::setenv("BOLTMENDER_CHANGING", "second", 1);
+    // A pass through the monitor's lock orders the change before the next
+    // launch for the thread sanitizer too; the flag keeps its value.
+    monitor.SetStopRequest(false);
     WriteFile(m_dir / "a2", "");
     WriteFile(m_dir / (std::to_string(Pids()[0]) + ".go"), "");
     std::optional<ThreadMessage> message = NextMessage(30s);
