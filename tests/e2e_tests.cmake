@@ -17,6 +17,7 @@ set_tests_properties(e2e_build_boltmender PROPERTIES
   LABELS e2e FIXTURES_SETUP boltmender_built TIMEOUT 600)
 
 set(BOLTMENDER_E2E_SCRIPTS
+  command_line_auto_test
   main_window_test
   monitoring_auto_test
   monitoring_failed_relaunch_test
