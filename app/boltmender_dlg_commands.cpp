@@ -35,6 +35,12 @@ void CBoltmenderDlg::OnStartMonitoring() {
     {
         const WaitCursor waiting;
         try {
+            // Refused before it is logged: a line break in it would forge entries.
+            if (const platform::CommandLineRefusal refusal =
+                    platform::CheckCommandLineText(commandLine);
+                !refusal.IsValid()) {
+                throw CommandLineErrorText(refusal);
+            }
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
             // The notifications go to this thread, whichever thread waits for the launch.
             const platform::ThreadRef userInterface = platform::CurrentThreadQueue();

@@ -1,6 +1,7 @@
 // The event log: entries in the log box and, at once, in the log file.
 #include "boltmender_dlg.h"
 #include "event_log_bound.h"
+#include "log_box_lines.h"
 #include "message_box.h"
 #include "platform/local_timestamp.h"
 #include "platform/message_format.h"
@@ -47,7 +48,7 @@ void CBoltmenderDlg::LogError(const std::string& errorText) {
 }
 
 void CBoltmenderDlg::AppendToEventLog(std::string text) {
-    AppendBounded(*m_editEventLog, ForDisplay(text),
+    AppendBounded(*m_editEventLog, CutOverlongLines(ForDisplay(text)),
                   QString::fromStdString(ComposeMessage(MessageId::OlderEntriesNotice,
                                                         {CBoltmenderDlg::kLogFileName})));
 }

@@ -38,6 +38,12 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     if (m_shared->m_strCommandLine.empty()) throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
     m_shared->m_pOwnerThread = std::move(owner);
     SetStopRequest(false);
+    // A line that cannot be split is a failed launch: nothing of the last one stays.
+    m_shared->m_hProcess.Close();
+    m_shared->m_commandWords.clear();
+    platform::CommandLineWords command = platform::SplitCommandLine(m_shared->m_strCommandLine);
+    if (!command.IsValid()) throw CommandLineErrorText(command);
+    m_shared->m_commandWords = std::move(command.words);
     LaunchApplication(*m_shared);
     try {
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(
@@ -81,10 +87,8 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
 
 void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
-    platform::CommandLineWords command = platform::SplitCommandLine(shared.m_strCommandLine);
-    if (!command.IsValid()) throw CommandLineErrorText(command.error);
-    platform::SpawnResult spawned = platform::SpawnProcess(command.words);
-    if (spawned.error != 0) throw SystemErrorText(spawned.error);
+    platform::SpawnResult spawned = platform::SpawnProcess(shared.m_commandWords);
+    if (spawned.error != 0) throw LaunchErrorText(shared.m_commandWords.front(), spawned.error);
     int error = 0;
     switch (spawned.process.Wait(shared.timings.survival, &error)) {
         case platform::ProcessHandle::WaitResult::TimedOut:

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 // glibc 2.36 declares these without C linkage.
 extern "C" {
@@ -130,6 +131,14 @@ void ReapWhenEnded(pid_t pid) {
     }
 }
 
+// The system calls a directory not executable; a name with no slash is looked
+// up on PATH and names no one file.
+bool NamesADirectory(const std::string& program) {
+    struct stat status {};
+    return program.find('/') != std::string::npos && ::stat(program.c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd) : m_pid(pid), m_pidfd(std::move(pidfd)) {}
@@ -203,7 +212,7 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
                                environ);
     }
     if (error != 0) {
-        result.error = error;
+        result.error = error == EACCES && NamesADirectory(words.front()) ? EISDIR : error;
         return result;
     }
     // The child cannot be reaped behind our back before we wait for it, so its

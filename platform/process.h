@@ -52,9 +52,10 @@ struct SpawnResult {
 // Starts words[0], looked up on PATH when it has no slash, with words as its
 // arguments. The child gets a session of its own, descriptors 0, 1 and 2 and no
 // other, default signal dispositions, an empty signal mask, and our environment,
-// working directory and priority. Failures to run the program (missing, not executable, not a
-// program) come back as the error number; no shell is ever involved. A program
-// that was started always comes back as an open handle.
+// working directory and priority. Failures to run the program (missing, not
+// executable, not a program) come back as the error number, EISDIR for a
+// directory named with a slash; no shell is ever involved. A program that was
+// started always comes back as an open handle.
 SpawnResult SpawnProcess(const std::vector<std::string>& words);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/write_all.h"
@@ -35,6 +36,13 @@ bool SameFile(int firstFd, int secondFd) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+std::string FolderOf(const std::string& fileName) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (error) return {};
+    return path.lexically_normal().parent_path().string();
+}
+
 }  // namespace
 
 bool HeldByAnotherWriter(const FileError& failure) {
@@ -54,10 +62,12 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
 
 std::optional<FileError> TextFile::OpenByName() {
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, m_fileName};
+        return FileError{FileError::Operation::Open, error, m_fileName, false,
+                         FolderOf(m_fileName)};
     };
 
-    const FileError notARegularFile{FileError::Operation::Open, 0, m_fileName, true};
+    const FileError notARegularFile{FileError::Operation::Open, 0, m_fileName, true,
+                                    FolderOf(m_fileName)};
 
     // Close-on-exec: the monitored application must not inherit the log, nor
     // hold its lock after we have closed it. Not blocking: a FIFO would wait

@@ -18,6 +18,9 @@ struct FileError {
     // Opened, or found by its name, as something other than a regular file
     // (a FIFO, a device, a socket), which could block us or swallow entries.
     bool notARegularFile = false;
+    // For an Open: the absolute path of the folder the name leads into; empty
+    // when the working folder cannot be told.
+    std::string folder = {};
 };
 
 // Whether an Open failed only because another writer holds the file's lock.

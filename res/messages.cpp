@@ -1,5 +1,6 @@
 #include "res/messages.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/message_format.h"
@@ -16,12 +17,26 @@ struct MessageEntry {
 // Kept byte for byte: tests, the end-to-end scripts and readers of the log
 // file match them.
 constexpr MessageEntry kMessages[] = {
+    {MessageId::CommandLineTooLong,
+     "The command line is longer than the %s bytes the system allows for the arguments of a "
+     "program."},
     {MessageId::NullCharacterInCommandLine, "The command line contains a null character."},
+    {MessageId::ControlCharacterInCommandLine,
+     "The command line contains a control character (%s), such as a line break, which is not "
+     "allowed."},
     {MessageId::UnquotedSpecialCharacterInCommandLine,
      "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { "
      "} or a line break. No shell is run to interpret it."},
     {MessageId::UnsetVariableInCommandLine,
      "The command line refers to an environment variable that is not set."},
+    {MessageId::NamedUnsetVariableInCommandLine,
+     "The command line refers to an environment variable that is not set: %s."},
+    {MessageId::SpecialParameterInCommandLine,
+     "The command line refers to %s, a special parameter that only a shell gives a value. No "
+     "shell is run to interpret it."},
+    {MessageId::UnsupportedExpansionInCommandLine,
+     "The command line contains an expansion that begins with \"%s\", which is not allowed: "
+     "only $NAME and ${NAME} are expanded."},
     {MessageId::CommandSubstitutionInCommandLine,
      "The command line contains a command substitution, $( ) or ` `, which is not allowed."},
     {MessageId::NoMemoryForCommandLine, "There is not enough memory to read the command line."},
@@ -30,7 +45,9 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::NoProgramInCommandLine, "The command line names no program to start."},
     {MessageId::EmptyProgramNameInCommandLine,
      "The command line names a program with an empty name."},
+    {MessageId::ProgramCannotBeStarted, "%s: %s."},
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
+    {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
@@ -56,6 +73,8 @@ constexpr MessageEntry kMessages[] = {
      "Only the newest entries are shown here; older entries are in %s."},
     // The detail of a failed restart that the monitor could not describe.
     {MessageId::UndescribedFailure, " "},
+    // Where the log box cuts a line too long to show; U+2026 in UTF-8.
+    {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
     {MessageId::MinimizeMenuItem, "Mi&nimize"},
     {MessageId::CloseMenuItem, "&Close"},
     {MessageId::ProgramsFilter, "Programs (*)"},
@@ -65,15 +84,24 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::NotificationSummary, "Boltmender Utility"},
 };
 
-MessageId CommandLineMessage(platform::CommandLineError error) {
+MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
     using platform::CommandLineError;
     switch (error) {
+        case CommandLineError::TooLong:
+            return MessageId::CommandLineTooLong;
         case CommandLineError::NullCharacter:
             return MessageId::NullCharacterInCommandLine;
+        case CommandLineError::ControlCharacter:
+            return MessageId::ControlCharacterInCommandLine;
         case CommandLineError::UnquotedSpecialCharacter:
             return MessageId::UnquotedSpecialCharacterInCommandLine;
         case CommandLineError::UnsetVariable:
-            return MessageId::UnsetVariableInCommandLine;
+            return named ? MessageId::NamedUnsetVariableInCommandLine
+                         : MessageId::UnsetVariableInCommandLine;
+        case CommandLineError::SpecialParameter:
+            return MessageId::SpecialParameterInCommandLine;
+        case CommandLineError::UnsupportedExpansion:
+            return MessageId::UnsupportedExpansionInCommandLine;
         case CommandLineError::CommandSubstitution:
             return MessageId::CommandSubstitutionInCommandLine;
         case CommandLineError::OutOfMemory:
@@ -110,9 +138,21 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
-std::string CommandLineErrorText(platform::CommandLineError error) {
-    if (error == platform::CommandLineError::None) return {};
-    return SystemText(ComposeMessage(CommandLineMessage(error)));
+std::string LaunchErrorText(std::string_view program, int error) {
+    return SystemText(
+        ComposeMessage(MessageId::ProgramCannotBeStarted, {program, DescribeSystemError(error)}));
+}
+
+std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
+    if (refusal.IsValid()) return {};
+    std::string detail = refusal.detail;
+    if (refusal.error == platform::CommandLineError::ControlCharacter && detail.size() == 1) {
+        // The character itself would do what it is refused for.
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(detail.front()));
+        detail = code;
+    }
+    return SystemText(ComposeMessage(CommandLineMessage(refusal.error, !detail.empty()), {detail}));
 }
 
 std::string DescribeFileError(const platform::FileError& failure) {
@@ -120,10 +160,14 @@ std::string DescribeFileError(const platform::FileError& failure) {
                               : platform::HeldByAnotherWriter(failure)
                                   ? ComposeMessage(MessageId::FileInUse)
                                   : DescribeSystemError(failure.error);
-    return ComposeMessage(failure.operation == platform::FileError::Operation::Open
-                              ? MessageId::FileCannotBeOpened
-                              : MessageId::FileCannotBeWritten,
-                          {failure.fileName, cause});
+    if (failure.operation == platform::FileError::Operation::Write) {
+        return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+    }
+    if (failure.folder.empty()) {
+        return ComposeMessage(MessageId::FileCannotBeOpened, {failure.fileName, cause});
+    }
+    return ComposeMessage(MessageId::FileCannotBeOpenedInFolder,
+                          {failure.fileName, failure.folder, cause});
 }
 
 std::string ProfileNotWrittenText(const std::string& file, int error) {

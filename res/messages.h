@@ -12,15 +12,22 @@
 #include "platform/text_file.h"
 
 enum class MessageId {
+    CommandLineTooLong,
     NullCharacterInCommandLine,
+    ControlCharacterInCommandLine,
     UnquotedSpecialCharacterInCommandLine,
     UnsetVariableInCommandLine,
+    NamedUnsetVariableInCommandLine,
+    SpecialParameterInCommandLine,
+    UnsupportedExpansionInCommandLine,
     CommandSubstitutionInCommandLine,
     NoMemoryForCommandLine,
     UnclosedQuoteInCommandLine,
     NoProgramInCommandLine,
     EmptyProgramNameInCommandLine,
+    ProgramCannotBeStarted,
     FileCannotBeOpened,
+    FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
     FileInUse,
     FileNotRegular,
@@ -36,6 +43,7 @@ enum class MessageId {
     EventLogEntry,
     OlderEntriesNotice,
     UndescribedFailure,
+    CutLineEllipsis,
     MinimizeMenuItem,
     CloseMenuItem,
     ProgramsFilter,
@@ -58,11 +66,17 @@ std::string DescribeSystemError(int error);
 // DescribeSystemError as a system text, ending with CR LF.
 std::string SystemErrorText(int error);
 
-// Why the command line cannot be split, as a system text; empty for None.
-std::string CommandLineErrorText(platform::CommandLineError error);
+// A launch that the system refused, naming the program as shells do, as a
+// system text: "nosuch: No such file or directory." and CR LF.
+std::string LaunchErrorText(std::string_view program, int error);
 
-// Plain words for a report that names the file and the cause, for example
-// "Boltmender.log" cannot be opened: it is in use by another program.
+// Why the command line cannot be split, as a system text, naming what it is
+// about where the platform says; empty for None.
+std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
+
+// Plain words for a report that names the file and the cause, and for an
+// open the folder where that is known, for example
+// "Boltmender.log" cannot be opened in the folder "/home/u": it is in use by another program.
 std::string DescribeFileError(const platform::FileError& failure);
 
 // A save that did not keep what the user asked for: what could not be written,

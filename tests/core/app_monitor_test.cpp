@@ -77,8 +77,11 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
     WriteFile(m_dir / "not-executable", "#!/bin/sh\nsleep 30\n", 0644);
     const std::pair<std::string, std::string> cases[] = {
         {"", LoadResourceString(IDS_EMPTY_COMMAND_LINE)},
-        {"boltmender-no-such-program --flag", "No such file or directory\r\n"},
-        {Quoted(m_dir / "not-executable"), "Permission denied\r\n"},
+        {"boltmender-no-such-program --flag",
+         "boltmender-no-such-program: No such file or directory.\r\n"},
+        {Quoted(m_dir / "not-executable"),
+         (m_dir / "not-executable").string() + ": Permission denied.\r\n"},
+        {Quoted(m_dir.Path()) + " --flag", m_dir.Path().string() + ": Is a directory.\r\n"},
         {"true", LoadResourceString(IDS_ENDED_AT_ONCE)},
         {"sh -c 'exit 3'", LoadResourceString(IDS_ENDED_AT_ONCE)},
     };
@@ -86,12 +89,49 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
     for (const auto& [commandLine, text] : cases) {
         EXPECT_EQ(ThrownText(monitor, commandLine), text) << commandLine;
     }
-    for (const char* unsplittable : {"   ", "a | b", "echo $(id)"}) {
+    for (const char* unsplittable :
+         {"   ", "a | b", "echo $(id)", "sleep 30 $1", "sleep ${BOLTMENDER_SLEEP:=30}", "a\nb"}) {
         const std::string text = ThrownText(monitor, unsplittable);
         EXPECT_GT(text.size(), 2u) << unsplittable;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << unsplittable;
     }
     EXPECT_FALSE(NextMessage(1s));
+}
+
+// The line is split once, at the start: a relaunch passes the same words,
+// whatever the environment and the folders hold by then.
+TEST_F(MonitorTest, EveryRelaunchPassesTheWordsOfTheFirstLaunch) {
+    const std::string folder = m_dir.Path().string();
+    ASSERT_EQ(folder.find_first_of(" '\"\\$`*?[]"), std::string::npos) << folder;
+    WriteFile(m_dir / "a1", "");
+    ::setenv("BOLTMENDER_CHANGING", "first value", 1);
+    const std::filesystem::path arguments = m_dir / "arguments";
+    // Each run writes its arguments on a line, then runs until the test lets it end.
+    const std::string body = "printf '[%s]' \"$@\" >> " + Quoted(arguments) + "; echo >> " +
+                             Quoted(arguments) + "; while [ ! -e " + Quoted(m_dir.Path()) +
+                             "/$$.go ]; do sleep 0.02; done";
+    const std::string line = Recorded(body) + " sh \"$BOLTMENDER_CHANGING\" $BOLTMENDER_CHANGING " +
+                             folder + "/* " + folder + "/a? http://host/p?q=[1]";
+    const std::string expected =
+        "[first value][first][value][" + folder + "/*][" + folder + "/a?][http://host/p?q=[1]]\n";
+    CAppMonitor monitor(kShortTimings);
+    monitor.Start(line);
+    ASSERT_EQ(Pids().size(), 1u);
+    // Nothing is being launched now: the application waits for the test.
+    ::setenv("BOLTMENDER_CHANGING", "second", 1);
+    // A pass through the monitor's lock orders the change before the next
+    // launch for the thread sanitizer too; the flag keeps its value.
+    monitor.SetStopRequest(false);
+    WriteFile(m_dir / "a2", "");
+    WriteFile(m_dir / (std::to_string(Pids()[0]) + ".go"), "");
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, 1u);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(arguments).size() == 2 * expected.size(); }, 30s))
+        << ReadFile(arguments);
+    monitor.Stop(platform::INFINITE);
+    ::unsetenv("BOLTMENDER_CHANGING");
+    EXPECT_EQ(ReadFile(arguments), expected + expected);
 }
 
 TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {

@@ -1,10 +1,15 @@
 #include "platform/command_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "res/messages.h"
 #include "scoped_environment.h"
+#include "test_support.h"
 
 namespace {
 
@@ -17,6 +22,7 @@ class CommandLineTest : public testing::Test {
     test_support::ScopedEnvironment m_home{"HOME", "/home/tester"};
     test_support::ScopedEnvironment m_set{"BOLTMENDER_TEST_VAR", "value with blanks"};
     test_support::ScopedEnvironment m_unset{"BOLTMENDER_UNSET_VAR", std::nullopt};
+    test_support::ScopedEnvironment m_empty{"BOLTMENDER_EMPTY_VAR", ""};
 };
 
 TEST_F(CommandLineTest, SplitsByShellRules) {
@@ -32,55 +38,116 @@ TEST_F(CommandLineTest, SplitsByShellRules) {
          {"prog", "|", ";", "&&", "<x>", "$(id)", "`id`"}},
         {"-leading-dash", {"-leading-dash"}},
         {"prog \xff\xfe invalid-utf8", {"prog", "\xff\xfe", "invalid-utf8"}},
+        // Patterns are matched against no file, wherever the utility runs.
+        {"ls * ?.txt [ab]* /*", {"ls", "*", "?.txt", "[ab]*", "/*"}},
+        {"grep -E ^[a-z]+$ http://host/p?q=[1]", {"grep", "-E", "^[a-z]+$", "http://host/p?q=[1]"}},
+        {"a #b $ a$ $/ $'x' \"a\\b\\$\"", {"a", "#b", "$", "a$", "$/", "$x", "a\\b$"}},
+        {"${BOLTMENDER_TEST_VAR}s \"${BOLTMENDER_TEST_VAR}\"",
+         {"value", "with", "blankss", "value with blanks"}},
+        {"prog \"\"$BOLTMENDER_TEST_VAR", {"prog", "value", "with", "blanks"}},
+        {"prog $BOLTMENDER_EMPTY_VAR \"$BOLTMENDER_EMPTY_VAR\"", {"prog", ""}},
+        // "~" expands only where a word starts, and only a login that exists.
+        {"~ ~/a* x~ '~' \\~ ~\"x\" --prefix=~/x",
+         {"/home/tester", "/home/tester/a*", "x~", "~", "~", "~x", "--prefix=~/x"}},
+        {"prog ~boltmender-no-such-user/x", {"prog", "~boltmender-no-such-user/x"}},
+        {"prog\ta\t'b\tc'", {"prog", "a", "b\tc"}},
     };
     for (const auto& [line, words] : cases) {
         const platform::CommandLineWords split = SplitCommandLine(line);
-        EXPECT_TRUE(split.IsValid()) << line << ": " << CommandLineErrorText(split.error);
+        EXPECT_TRUE(split.IsValid()) << line << ": " << CommandLineErrorText(split);
         EXPECT_EQ(split.words, words) << line;
     }
 }
 
-TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDo) {
-    const std::string cases[] = {
-        "'unmatched",
-        "\"unmatched",
-        "trailing\\",
-        "a | b",
-        "a ; b",
-        "a;b",
-        "a & b",
-        "a && b",
-        "a < in",
-        "a > out",
-        "(a)",
-        "a {b}",
-        "echo $(id)",
-        "echo `id`",
-        "echo \"$(id)\"",
-        "a\nb",
-        "",
-        "   \t ",
-        "$BOLTMENDER_UNSET_VAR",
-        "\"\"",
-        std::string("a\0b", 3),
+TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDoAndSaysWhere) {
+    using enum platform::CommandLineError;
+    struct Case {
+        std::string line;
+        platform::CommandLineError error;
+        std::string detail = {};
     };
-    for (const std::string& line : cases) {
-        const platform::CommandLineWords split = SplitCommandLine(line);
-        EXPECT_FALSE(split.IsValid()) << line;
-        const std::string text = CommandLineErrorText(split.error);
-        ASSERT_GE(text.size(), 3u) << line;
-        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << line;
+    const Case cases[] = {
+        {"'unmatched", Unclosed},
+        {"\"unmatched", Unclosed},
+        {"trailing\\", Unclosed},
+        {"a ${HOME", Unclosed},
+        {"a | b", UnquotedSpecialCharacter},
+        {"a ; b", UnquotedSpecialCharacter},
+        {"a;b", UnquotedSpecialCharacter},
+        {"a & b", UnquotedSpecialCharacter},
+        {"a && b", UnquotedSpecialCharacter},
+        {"a < in", UnquotedSpecialCharacter},
+        {"a > out", UnquotedSpecialCharacter},
+        {"(a)", UnquotedSpecialCharacter},
+        {"a {b}", UnquotedSpecialCharacter},
+        {"echo $(id)", CommandSubstitution},
+        {"echo `id`", CommandSubstitution},
+        {"echo \"$(id)\"", CommandSubstitution},
+        {"echo \"`id`\"", CommandSubstitution},
+        {"", NoProgram},
+        {"   \t ", NoProgram},
+        {"$BOLTMENDER_EMPTY_VAR", NoProgram},
+        {"\"\"", EmptyProgramName},
+        {"$BOLTMENDER_UNSET_VAR", UnsetVariable, "$BOLTMENDER_UNSET_VAR"},
+        {"a \"x${BOLTMENDER_UNSET_VAR}y\"", UnsetVariable, "${BOLTMENDER_UNSET_VAR}"},
+        // The utility's own arguments and state are not the application's.
+        {"a $0", SpecialParameter, "$0"},
+        {"a $1", SpecialParameter, "$1"},
+        {"a x$9y", SpecialParameter, "$9"},
+        {"a $#", SpecialParameter, "$#"},
+        {"a \"$@\"", SpecialParameter, "$@"},
+        {"a $*", SpecialParameter, "$*"},
+        {"a $$", SpecialParameter, "$$"},
+        {"a $!", SpecialParameter, "$!"},
+        {"a $?", SpecialParameter, "$?"},
+        {"a $-", SpecialParameter, "$-"},
+        {"a ${1}", SpecialParameter, "${1}"},
+        {"a ${10}", SpecialParameter, "${10}"},
+        {"a ${#}", SpecialParameter, "${#}"},
+        {"a ${HOME:-x}", UnsupportedExpansion, "${HOME:-"},
+        {"a ${X:=v}", UnsupportedExpansion, "${X:="},
+        {"a \"${X:?t}\"", UnsupportedExpansion, "${X:?"},
+        {"a ${HOME+x}", UnsupportedExpansion, "${HOME+"},
+        {"a ${HOME#/}", UnsupportedExpansion, "${HOME#"},
+        {"a ${#HOME}", UnsupportedExpansion, "${#"},
+        {"a ${!HOME}", UnsupportedExpansion, "${!"},
+        {"a ${}", UnsupportedExpansion, "${}"},
+        {"a $((1 + 2))", UnsupportedExpansion, "$(("},
+        {std::string("a\0b", 3), NullCharacter},
+        {"a\nb", ControlCharacter, "\n"},
+        {"a 'b\rc'", ControlCharacter, "\r"},
+        {"a \x1b[31m", ControlCharacter, "\x1b"},
+        {"a \x7f", ControlCharacter, "\x7f"},
+    };
+    for (const Case& c : cases) {
+        const platform::CommandLineWords split = SplitCommandLine(c.line);
+        EXPECT_EQ(split.error, c.error) << c.line;
+        EXPECT_EQ(split.detail, c.detail) << c.line;
+        EXPECT_TRUE(split.words.empty()) << c.line;
+        const std::string text = CommandLineErrorText(split);
+        ASSERT_GE(text.size(), 3u) << c.line;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << c.line;
     }
 }
 
 TEST_F(CommandLineTest, RefusalNamesItsCause) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("a\0b", 3), "The command line contains a null character.\r\n"},
+        {"a\r\n00/00/00 00.00.00 - forged",
+         "The command line contains a control character (0x0D), such as a line break, which is "
+         "not allowed.\r\n"},
         {"a | b",
          "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) "
          "{ } or a line break. No shell is run to interpret it.\r\n"},
         {"$BOLTMENDER_UNSET_VAR",
-         "The command line refers to an environment variable that is not set.\r\n"},
+         "The command line refers to an environment variable that is not set: "
+         "$BOLTMENDER_UNSET_VAR.\r\n"},
+        {"a $1",
+         "The command line refers to $1, a special parameter that only a shell gives a value. No "
+         "shell is run to interpret it.\r\n"},
+        {"a ${HOME:+x}",
+         "The command line contains an expansion that begins with \"${HOME:+\", which is not "
+         "allowed: only $NAME and ${NAME} are expanded.\r\n"},
         {"echo $(id)",
          "The command line contains a command substitution, $( ) or ` `, which is not "
          "allowed.\r\n"},
@@ -89,8 +156,76 @@ TEST_F(CommandLineTest, RefusalNamesItsCause) {
         {"\"\"", "The command line names a program with an empty name.\r\n"},
     };
     for (const auto& [line, text] : cases) {
-        EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line).error), text) << line;
+        EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line)), text) << line;
     }
+    // Where the platform does not name the variable, the text does not either.
+    platform::CommandLineRefusal unnamed;
+    unnamed.error = platform::CommandLineError::UnsetVariable;
+    EXPECT_EQ(CommandLineErrorText(unnamed),
+              "The command line refers to an environment variable that is not set.\r\n");
+    EXPECT_EQ(CommandLineErrorText({}), "");
+}
+
+// Lines that crashed the utility, changed its environment or wrote to its
+// standard error while they were split.
+TEST_F(CommandLineTest, HostileLinesAreRefusedWithoutSideEffects) {
+    std::string nested;
+    while (nested.size() < 450 * 1024) nested += "${HOME:+";
+    nested = "prog " + nested + "x" + std::string(nested.size() / 8, '}');
+    const platform::CommandLineWords deep = SplitCommandLine(nested);
+    EXPECT_EQ(deep.error, platform::CommandLineError::UnsupportedExpansion);
+    EXPECT_EQ(deep.detail, "${HOME:+");
+
+    ::unsetenv("BOLTMENDER_ASSIGNED");
+    const test_support::TempDir dir;
+    const std::filesystem::path errors = dir / "stderr";
+    {
+        // Our standard error goes to a file while the lines are split.
+        const int saved = ::dup(2);
+        ASSERT_GE(saved, 0);
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ::dup2(file, 2);
+        ::close(file);
+        const auto assigned = SplitCommandLine("prog ${BOLTMENDER_ASSIGNED:=value}");
+        const auto complained = SplitCommandLine("prog ${BOLTMENDER_UNSET_VAR:?text}");
+        const auto unset = SplitCommandLine("prog $BOLTMENDER_UNSET_VAR");
+        ::dup2(saved, 2);
+        ::close(saved);
+        EXPECT_EQ(assigned.error, platform::CommandLineError::UnsupportedExpansion);
+        EXPECT_EQ(complained.error, platform::CommandLineError::UnsupportedExpansion);
+        EXPECT_EQ(unset.error, platform::CommandLineError::UnsetVariable);
+    }
+    EXPECT_EQ(::getenv("BOLTMENDER_ASSIGNED"), nullptr);
+    EXPECT_EQ(test_support::ReadFile(errors), "");
+
+    // The limit is the system's for all arguments together; a line up to it is read.
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    ASSERT_GT(limit, 0);
+    const platform::CommandLineWords longest =
+        SplitCommandLine("prog " + std::string(std::size_t(limit) - 5, 'a'));
+    EXPECT_TRUE(longest.IsValid()) << CommandLineErrorText(longest);
+    ASSERT_EQ(longest.words.size(), 2u);
+    EXPECT_EQ(longest.words[1].size(), std::size_t(limit) - 5);
+    const platform::CommandLineWords tooLong =
+        SplitCommandLine("prog " + std::string(std::size_t(limit) - 4, 'a'));
+    EXPECT_EQ(tooLong.error, platform::CommandLineError::TooLong);
+    EXPECT_EQ(CommandLineErrorText(tooLong), "The command line is longer than the " +
+                                                 std::to_string(limit) +
+                                                 " bytes the system allows for the arguments of "
+                                                 "a program.\r\n");
+}
+
+// Whatever matches a pattern in the folder, the words are as written.
+TEST_F(CommandLineTest, PatternsMatchNoFile) {
+    const test_support::TempDir dir;
+    for (const char* name : {"a1", "a2", "b", "[ab]"}) test_support::WriteFile(dir / name, "");
+    const std::string folder = dir.Path().string();
+    ASSERT_EQ(folder.find_first_of(" '\"\\$`*?[]"), std::string::npos) << folder;
+    const platform::CommandLineWords split =
+        SplitCommandLine("ls " + folder + "/* " + folder + "/a? " + folder + "/[ab]");
+    ASSERT_TRUE(split.IsValid()) << CommandLineErrorText(split);
+    EXPECT_EQ(split.words, (Words{"ls", folder + "/*", folder + "/a?", folder + "/[ab]"}));
 }
 
 TEST_F(CommandLineTest, QuotedWordSplitsBackToItself) {
@@ -101,7 +236,7 @@ TEST_F(CommandLineTest, QuotedWordSplitsBackToItself) {
     };
     for (const std::string& word : words) {
         const platform::CommandLineWords split = SplitCommandLine(QuoteCommandWord(word));
-        EXPECT_TRUE(split.IsValid()) << word << ": " << CommandLineErrorText(split.error);
+        EXPECT_TRUE(split.IsValid()) << word << ": " << CommandLineErrorText(split);
         EXPECT_EQ(split.words, Words{word}) << QuoteCommandWord(word);
     }
     EXPECT_EQ(QuoteCommandWord("/usr/bin/plain"), "/usr/bin/plain");

@@ -51,7 +51,7 @@ const ProgramKind kCopiedShell{
 };
 
 // What happens to the executable while the application runs, and the text the
-// relaunch then fails with.
+// relaunch then fails with, after the program's name.
 struct Fault {
     const char* name;
     void (*apply)(const fs::path& program);
@@ -60,12 +60,12 @@ struct Fault {
 
 const Fault kFaults[] = {
     {"Deleted", [](const fs::path& program) { fs::remove(program); },
-     "No such file or directory\r\n"},
+     ": No such file or directory.\r\n"},
     // execve wants at least one execute bit even from root, so this holds for
     // a test run as root too.
     {"LostItsExecuteBits",
      [](const fs::path& program) { fs::permissions(program, static_cast<fs::perms>(0644)); },
-     "Permission denied\r\n"},
+     ": Permission denied.\r\n"},
     // As an update that broke half-way would leave it; renamed over the old
     // file, because a running binary cannot be written to.
     {"ReplacedByAnEmptyFile",
@@ -74,7 +74,7 @@ const Fault kFaults[] = {
          WriteFile(broken, "", 0755);
          fs::rename(broken, program);
      },
-     "Exec format error\r\n"},
+     ": Exec format error.\r\n"},
 };
 
 void PrintTo(const ProgramKind& kind, std::ostream* out) { *out << kind.name; }
@@ -110,7 +110,7 @@ TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {
     EXPECT_EQ(failure->message, WM_MONITOR_NOTIFY);
     EXPECT_EQ(failure->wParam, 0u);
     ASSERT_NE(failure->text, nullptr);
-    EXPECT_EQ(*failure->text, fault.text);
+    EXPECT_EQ(*failure->text, program.string() + fault.text);
 
     // The monitoring thread ends by itself, and no later check launches or
     // reports anything.

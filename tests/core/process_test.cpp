@@ -137,7 +137,7 @@ TEST_F(ProcessTest, ReportsWhyAProgramCannotRun) {
         {"boltmender-no-such-program", ENOENT},
         {(dir / "missing").string(), ENOENT},
         {(dir / "not-executable").string(), EACCES},
-        {(dir / "folder").string(), EACCES},
+        {(dir / "folder").string(), EISDIR},
         {(dir / "no-interpreter-line").string(), ENOEXEC},
     };
     for (const auto& [program, error] : cases) {

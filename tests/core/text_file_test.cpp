@@ -388,10 +388,18 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
         ExpectFailure(failure, FileError::Operation::Open, c.error);
         EXPECT_FALSE(file.IsOpen());
         if (!failure) continue;
-        EXPECT_EQ(DescribeFileError(*failure), "\"Boltmender.log\" cannot be opened: " +
-                                                   platform::SystemErrorDescription(c.error) + ".");
+        // Named with the folder it was to be opened in, as the working folder gives it.
+        EXPECT_EQ(DescribeFileError(*failure),
+                  "\"Boltmender.log\" cannot be opened in the folder \"" +
+                      fs::current_path().string() +
+                      "\": " + platform::SystemErrorDescription(c.error) + ".");
         ExpectFailure(file.WriteString("x"), FileError::Operation::Write, EBADF);
     }
+    // A name with a folder in it is opened in that folder.
+    TextFile file;
+    const std::optional<FileError> nested = file.Open(std::string("missing/") + kLogName);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->folder, (fs::current_path() / "missing").string());
 }
 
 using test_support::FileSizeLimit;
@@ -445,6 +453,12 @@ TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
         {{Operation::Open, EACCES, "logs/Boltmender.log"},
          "\"logs/Boltmender.log\" cannot be opened: " + platform::SystemErrorDescription(EACCES) +
              "."},
+        {{Operation::Open, EWOULDBLOCK, "Boltmender.log", false, "/home/u/work"},
+         "\"Boltmender.log\" cannot be opened in the folder \"/home/u/work\": it is in use by "
+         "another program."},
+        {{Operation::Open, EACCES, "logs/Boltmender.log", false, "/home/u/work/logs"},
+         "\"logs/Boltmender.log\" cannot be opened in the folder \"/home/u/work/logs\": " +
+             platform::SystemErrorDescription(EACCES) + "."},
         {{Operation::Write, ENOSPC, "Boltmender.log"},
          "\"Boltmender.log\" cannot be written: " + platform::SystemErrorDescription(ENOSPC) + "."},
         // Only the lock makes a file "in use"; a write has no lock to meet.
@@ -508,7 +522,8 @@ TEST_F(TextFileTest, AnythingButARegularFileIsRefusedAtOnceAndGetsNothing) {
         EXPECT_EQ(failure->operation, FileError::Operation::Open);
         EXPECT_TRUE(failure->notARegularFile);
         EXPECT_EQ(DescribeFileError(*failure),
-                  "\"Boltmender.log\" cannot be opened: it is not a regular file.");
+                  "\"Boltmender.log\" cannot be opened in the folder \"" +
+                      fs::current_path().string() + "\": it is not a regular file.");
         EXPECT_FALSE(file.IsOpen());
         ExpectFailure(file.WriteString("x\n"), FileError::Operation::Write, EBADF);
         if (reader) {

@@ -20,7 +20,9 @@ x_start_program "$program" -auto
 second=$X_LAST_PID
 box=$(x_wait_window "$box_title") || fail "the second instance reported nothing"
 text=$(box_text "$box") || fail "could not read the report"
-[[ "$text" == *"Boltmender.log"* && "$text" == *"in use by another program"* ]] ||
+folder=$(cd "$X_WORK_DIR" && pwd -P)
+[[ "$text" == *"Boltmender.log"* && "$text" == *"in use by another program"* &&
+    "$text" == *"in the folder \"$folder\""* ]] ||
     fail "the report reads \"$text\""
 x_key "$box" Return || fail "could not close the report"
 

@@ -257,12 +257,10 @@ x_step "the unpacked program finds all its libraries and refers to nothing in th
 if missing=$(ldd "$program" 2>&1 | grep 'not found'); then
     fail "libraries missing: $missing"
 fi
-x_step "hardening-check: PIE, stack protector, full RELRO and immediate binding"
-# Fortify is told by the build's compile commands below: hardening-check only
-# counts the checked calls, and every call here is proven safe when compiled.
+x_step "hardening-check: PIE, stack protector, fortified calls, full RELRO and immediate binding"
 # Control-flow protection needs start files with its notes, which Debian 12's
 # C library does not ship, so no program built here can have it.
-hardening-check --nofortify --nocfprotection "$program" >"$work/hardening" 2>&1 || {
+hardening-check --nocfprotection "$program" >"$work/hardening" 2>&1 || {
     cat "$work/hardening" >&2
     fail "hardening-check found a protection missing (above)"
 }

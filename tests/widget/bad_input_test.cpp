@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/boltmender_dlg.h"
+#include "app/log_box_lines.h"
 #include "res/resource.h"
 #include "scoped_environment.h"
 #include "widget_test_support.h"
@@ -133,13 +134,15 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
         {"$( )", "<R> $(touch <M>)", substitution},
         {"$( ) inside double quotes", "<R> \"$(touch <M>)\"", substitution},
         {"backquotes", "<R> `touch <M>`", substitution},
-        {"$( ) inside a parameter expansion", "<R> ${HOME:+$(touch <M>)}", substitution},
+        {"$( ) inside a parameter expansion", "<R> ${HOME:+$(touch <M>)}",
+         "begins with \"${HOME:+\""},
+        {"special parameter", "<R> \"$1\"", "refers to $1, a special parameter"},
         {"unset variable", "<R> $BOLTMENDER_NOT_SET_ANYWHERE", "not set"},
         {"only blanks", "  \t   ", "names no program"},
         {"program name of 64 KiB", "<PAD>", "File name too long", 65536},
         {"invalid UTF-8 as the program", QString::fromUtf8("\xff\xfe\xc3x"), notFound},
         {"leading dash", "--version", notFound},
-        {"a directory", "<W>", "Permission denied"},
+        {"a directory", "<W>", "Is a directory"},
         {"executable script without #!", "<X>", "Exec format error"},
     };
     for (const Failing& row : failing) {
@@ -149,6 +152,8 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
     QTest::newRow("operators inside quotes")
         << "<R> '|;&<>(){}' \"&& || \\`touch\\`\" \\$\\(x\\)" << 0 << QString()
         << QByteArrayList{"|;&<>(){}", "&& || `touch`", "$(x)"};
+    QTest::newRow("patterns stay as written")
+        << "<R> * ? [ab]" << 0 << QString() << QByteArrayList{"*", "?", "[ab]"};
     QTest::newRow("argument of 64 KiB")
         << "<R> <PAD>" << 65536 << QString() << QByteArrayList{"<PAD>"};
     // Bytes that are not UTF-8 reach the field as whatever QString makes of them.
@@ -213,9 +218,10 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
     const QString diskText = WithoutTimestamps(QString::fromStdString(LogFileBytes(environment)));
     if (runs) {
         QVERIFY(environment.boxes.empty());
+        // The box cuts what is too long to lay out; the file has it whole.
         QCOMPARE(WithoutTimestamps(EventLogText(dialog)),
-                 starting + "<ts> - " + Text(IDS_STARTED) + "\n<ts> - " + Text(IDS_STOPPING) +
-                     "\n<ts> - " + Text(IDS_STOPPED) + "\n");
+                 CutOverlongLines(starting + "<ts> - " + Text(IDS_STARTED) + "\n<ts> - " +
+                                  Text(IDS_STOPPING) + "\n<ts> - " + Text(IDS_STOPPED) + "\n"));
         QVERIFY(diskText.toUtf8().startsWith(startingOnDisk));
         QCOMPARE(witnesses.Runs().size(), std::size_t(1));
         QVERIFY(test_support::WaitUntil([&] { return witnesses.ArgumentsRecorded(); }, 10s));
@@ -229,7 +235,7 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
         // The same text ends the log, in an error entry that ends its line.
         const QString ended = box.text.endsWith('\n') ? box.text : box.text + "\r\n";
         QCOMPARE(WithoutTimestamps(EventLogText(dialog)),
-                 starting + "* ERROR: " + QString(ended).replace("\r\n", "\n"));
+                 CutOverlongLines(starting + "* ERROR: " + QString(ended).replace("\r\n", "\n")));
         QCOMPARE(diskText.toUtf8(),
                  startingOnDisk + "* ERROR: " + QString(ended).replace("\n", "\r\n").toUtf8());
         QVERIFY(witnesses.Runs().empty());

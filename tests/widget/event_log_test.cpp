@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/boltmender_dlg.h"
+#include "app/log_box_lines.h"
 #include "platform/text_file.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
@@ -36,6 +37,7 @@ class EventLogTest : public QObject {
     void aLogHeldByAnotherInstanceEndsTheStartUp();
     void everyFailedWriteIsReportedAndTheScreenKeepsTheEntry();
     void theNewestEntryStaysInViewUnlessTheUserScrolledUp();
+    void aLineTooLongToLayOutIsShownCutAndWrittenWhole();
 };
 
 void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
@@ -139,6 +141,9 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
     QVERIFY(environment.boxes[0].text.contains("Boltmender.log"));
     QVERIFY(environment.boxes[0].text.contains("in use by another program"));
+    QVERIFY(environment.boxes[0].text.contains(
+        "in the folder \"" + QString::fromStdString(std::filesystem::current_path().string()) +
+        "\""));
     QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
     QVERIFY(ShowsIdle(dialog));
     QCOMPARE(LogFileBytes(environment), std::string());
@@ -181,6 +186,33 @@ void EventLogTest::theNewestEntryStaysInViewUnlessTheUserScrolledUp() {
         QCOMPARE(scrollBar->value(), scrollBar->maximum());
         dialog.reject();
     });
+}
+
+// A line with no place to wrap took seconds to lay out: 250 KB about 5 s.
+void EventLogTest::aLineTooLongToLayOutIsShownCutAndWrittenWhole() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const std::string longLine(300'000, 'a');
+    const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
+    const std::size_t longest = std::size_t(kLongestShownLine);
+    RunModal(dialog, [&] {
+        dialog.LogEvent("first\r\n" + longLine + "\r\nlast");
+        dialog.AppendToEventLog(std::string(longest, 'c') + "\r\n");
+        // A character of two UTF-16 units across the cut is left out whole.
+        dialog.AppendToEventLog(std::string(longest - 1, 'b') + "\xF0\x9F\x98\x80z\r\n");
+        dialog.reject();
+    });
+    const QStringList lines = EventLogText(dialog).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines[0].endsWith(" - first"));
+    QCOMPARE(lines[1], QString(kLongestShownLine, QLatin1Char('a')) + ellipsis);
+    QCOMPARE(lines[2], QString("last"));
+    QCOMPARE(lines[3], QString(kLongestShownLine, QLatin1Char('c')));
+    QCOMPARE(lines[4], QString(kLongestShownLine - 1, QLatin1Char('b')) + ellipsis);
+    QCOMPARE(lines[5], QString());
+    // The file keeps every byte.
+    const std::string bytes = LogFileBytes(environment);
+    QVERIFY(bytes.ends_with(" - first\r\r\n" + longLine + "\r\r\nlast\r\r\n"));
 }
 
 QTEST_MAIN(EventLogTest)

@@ -112,7 +112,9 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text,
-             QString("\"Boltmender.log\" cannot be opened: it is not a regular file."));
+             QString("\"Boltmender.log\" cannot be opened in the folder \"%1\": it is not a "
+                     "regular file.")
+                 .arg(QString::fromStdString(fs::current_path().string())));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
     QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
     QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -323,9 +324,14 @@ void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data
     QTest::newRow("raw controls, DEL and terminal escapes")
         << QByteArray("a\x01z\x1b[31mc\x7f\td \x1b[2J\x1b]0:title\x07 \x08\x0b\x0c")
         << QString("a\x01z\x1b[31mc\x7f\td \x1b[2J\x1b]0:title\x07 \x08\x0b\x0c")
-        << "No such file or directory";
+        << "control character (0x01)";
     QTest::newRow("escaped controls") << QByteArray("a\\x1b\\t\\n\\r b") << "a\x1b\t\n\r b"
-                                      << "a line break";
+                                      << "control character (0x1B)";
+    QTest::newRow("escaped line breaks forging an entry")
+        << QByteArray(
+               "sleep 30\\r\\n01/01/26 00.00.00 - The application was restarted successfully.")
+        << "sleep 30\r\n01/01/26 00.00.00 - The application was restarted successfully."
+        << "control character (0x0D)";
     QTest::newRow("raw NUL") << QByteArray("sle\0ep 30", 9) << QString::fromUtf8("sle\0ep 30", 9)
                              << "null character";
     QTest::newRow("escaped NUL") << QByteArray("sleep\\0 30") << QString::fromUtf8("sleep\0 30", 9)
@@ -350,10 +356,19 @@ void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm() {
     if (QTest::currentTestFailed()) return;
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QVERIFY2(environment.boxes[0].text.contains(failure), qPrintable(environment.boxes[0].text));
-    // The log holds the line as it came, each LF stored as CR LF.
-    const QByteArray entry =
-        "Command line: " + loaded.toUtf8().replace("\n", "\r\n") + "\r\r\n* ERROR: ";
-    QVERIFY(QByteArray::fromStdString(LogFileBytes(environment)).contains(entry));
+    // A line with a control character is refused before it is logged, so it
+    // cannot forge entries; any other is logged as it came.
+    const QByteArray log = QByteArray::fromStdString(LogFileBytes(environment));
+    const bool control = std::any_of(loaded.begin(), loaded.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != '\t') || c.unicode() == 0x7f;
+    });
+    if (control) {
+        QVERIFY2(!log.contains("Command line:"), log.constData());
+        QVERIFY2(log.startsWith("* ERROR: The command line contains a "), log.constData());
+        QCOMPARE(log.count("\r\r\n"), 1);
+    } else {
+        QVERIFY(log.contains("Command line: " + loaded.toUtf8() + "\r\r\n* ERROR: "));
+    }
     // Saved by the close and loaded again, it is still the same.
     QCOMPARE(Shown(), loaded + "|unchecked");
 }

@@ -1,0 +1,154 @@
+// Prints what one very long entry costs the main window's log box: the call
+// and the layout and painting it leaves for the event loop, against a short
+// entry in the same box. Only prints: a slow machine is no reason to fail.
+//
+// Runs the real window on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise, in a temporary working folder (the log file) and config folder
+// (the profile), both removed at the end. Arguments: the sizes in KB (10 50
+// 250 1000 unless given), and "--uncut-up-to KB" to measure the uncut box further.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/boltmender_dlg.h"
+#include "app/log_box_lines.h"
+#include "app/message_box.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSamples = 5;
+// What a window that must not freeze may take for one entry, in milliseconds.
+constexpr double kTargetMs = 100;
+// Uncut, a longer line takes minutes (1 MB: about 45 s); ask for it by argument.
+std::size_t kLongestUncutKb = 250;
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "long_entry_bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+  private:
+    fs::path m_path;
+};
+
+// An entry whose last line is `bytes` long: words as a user would paste them,
+// or one unbroken run, which leaves the layout no place to wrap.
+std::string LongEntry(std::size_t bytes, bool unbroken) {
+    std::string line = "Command line: prog ";
+    if (unbroken) line.append(bytes, 'a');
+    for (int i = 0; line.size() < bytes; ++i) line += " --option-" + std::to_string(i) + "=value";
+    line.resize(bytes);
+    return "22/12/25 14.00.00 - Starting the application...\r\n\r\n" + line + "\r\n";
+}
+
+// One entry in a fresh window, until the event loop has laid it out and
+// painted it: through AppendToEventLog, or put into the box uncut.
+double MillisecondsForEntry(const std::string& entry, bool uncut) {
+    double best = 0;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        double elapsed = 0;
+        CBoltmenderDlg dialog({});
+        QTimer::singleShot(0, &dialog, [&] {
+            QCoreApplication::processEvents();
+            auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
+            const Clock::time_point start = Clock::now();
+            if (uncut) {
+                QTextCursor cursor(box->document());
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertText(QString::fromStdString(entry).replace("\r\n", "\n"));
+                box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            } else {
+                dialog.AppendToEventLog(entry);
+            }
+            QCoreApplication::processEvents();
+            dialog.repaint();
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            dialog.reject();
+        });
+        dialog.DoModal();
+        best = sample == 0 ? elapsed : std::min(best, elapsed);
+        // One sample is enough to show a freeze.
+        if (elapsed > 10 * kTargetMs) break;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "config");
+    fs::create_directories(scratch.Path() / "work");
+    fs::create_directories(scratch.Path() / "runtime");
+    fs::permissions(scratch.Path() / "runtime", fs::perms::owner_all);
+    ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (scratch.Path() / "runtime").c_str(), 0);
+    fs::current_path(scratch.Path() / "work");
+
+    std::vector<std::size_t> kilobytes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--uncut-up-to" && i + 1 < argc) {
+            kLongestUncutKb = std::stoul(argv[++i]);
+        } else {
+            kilobytes.push_back(std::stoul(argv[i]));
+        }
+    }
+    if (kilobytes.empty()) kilobytes = {10, 50, 250, 1000};
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
+    SetMessageBoxHook([](const MessageBoxRequest& request) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+        return MessageAnswer::Ok;
+    });
+
+    const double shortEntry = MillisecondsForEntry(LongEntry(100, false), false);
+    std::printf("One entry with a long line, in a fresh log box, best of %d, milliseconds\n",
+                kSamples);
+    std::printf("  (the call, and the layout and painting the event loop does for it; uncut:\n");
+    std::printf("  the same entry put into the box whole, up to %zu KB)\n", kLongestUncutKb);
+    std::printf("  the box cuts lines over %lld characters; a 100-byte line: %.1f ms\n",
+                static_cast<long long>(kLongestShownLine), shortEntry);
+    std::printf("  line of  kind        shown   uncut   uncut/shown   shown/%.0f ms target\n",
+                kTargetMs);
+    for (const std::size_t kb : kilobytes) {
+        for (const bool unbroken : {false, true}) {
+            const std::string entry = LongEntry(kb * 1000, unbroken);
+            const double shown = MillisecondsForEntry(entry, false);
+            const double uncut = kb <= kLongestUncutKb ? MillisecondsForEntry(entry, true) : 0;
+            std::printf("  %4zu KB  %-9s %7.1f %7.1f %13.1f %12.2f\n", kb,
+                        unbroken ? "unbroken" : "words", shown, uncut,
+                        uncut > 0 ? uncut / shown : 0, shown / kTargetMs);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
