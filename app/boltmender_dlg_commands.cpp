@@ -129,14 +129,19 @@ bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
 void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                                      std::time_t when) {
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
-    if (wParam != 0) {
+    if (wParam == kMonitorRestarted) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));
         LogEvent(text, when);
         return;
     }
     const std::string detail = lParam ? *lParam : ComposeMessage(MessageId::UndescribedFailure);
     lParam.reset();
-    text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
+    // A check that failed detected no termination: it is told as what it was.
+    if (wParam == kMonitorCheckFailed) {
+        text = ComposeMessage(MessageId::CheckFailed, {detail});
+    } else {
+        text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
+    }
     // The entry and the desktop's notification go out at once; the box, and
     // the return to Idle after it, wait until no box or wait of ours is open.
     LogEvent(text, when);

@@ -111,18 +111,21 @@ void CAppMonitor::CheckApplication(Shared& shared) {
         shared.m_hProcess.Wait(std::chrono::milliseconds(0), &error);
     if (state == ProcessHandle::WaitResult::TimedOut) return;
     std::string failure;
+    std::uintptr_t form = kMonitorRestartFailed;
     std::time_t ended = 0;
     try {
         // A check that failed says nothing about the application: starting it
         // again could put a second copy beside the first.
         if (state == ProcessHandle::WaitResult::Failed) {
             ended = std::time(nullptr);
-            failure = ComposeMessage(MessageId::CheckFailed, {SystemErrorText(error)});
+            form = kMonitorCheckFailed;
+            failure = SystemErrorText(error);
         } else {
             LaunchApplication(shared);
             if (!shared.abandoned) {
-                platform::PostThreadMessage(shared.m_pOwnerThread,
-                                            {WM_MONITOR_NOTIFY, 1, nullptr, std::time(nullptr)});
+                platform::PostThreadMessage(
+                    shared.m_pOwnerThread,
+                    {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, std::time(nullptr)});
             }
             return;
         }
@@ -143,7 +146,7 @@ void CAppMonitor::CheckApplication(Shared& shared) {
         // The receiver takes a null text for a failure it cannot describe.
     }
     platform::PostThreadMessage(shared.m_pOwnerThread,
-                                {WM_MONITOR_NOTIFY, 0, std::move(copy), ended});
+                                {WM_MONITOR_NOTIFY, form, std::move(copy), ended});
 }
 
 unsigned CAppMonitor::MonitorThreadProc(void* param) {

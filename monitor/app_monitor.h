@@ -15,10 +15,18 @@
 #include "platform/thread_messages.h"
 #include "platform/worker_thread.h"
 
-// Posted to the owner thread given to Start after each relaunch: wParam 1 when
-// the application was started again, wParam 0 with the error text when that
-// failed; its time is the moment the relaunch ended.
+// Posted to the owner thread given to Start after each relaunch, and when a
+// check cannot tell whether the application runs; its time is the moment the
+// relaunch or the check ended. wParam says which (the named forms below); a
+// failure carries the error text, or null when no copy of it could be made.
 inline constexpr unsigned WM_MONITOR_NOTIFY = platform::WM_USER + 1;
+// The application had ended and starting it again failed; monitoring has ended.
+inline constexpr std::uintptr_t kMonitorRestartFailed = 0;
+// The application had ended and was started again.
+inline constexpr std::uintptr_t kMonitorRestarted = 1;
+// Whether the application still runs could not be checked, so it was not
+// started again (a second copy could run beside it); monitoring has ended.
+inline constexpr std::uintptr_t kMonitorCheckFailed = 2;
 
 struct MonitorTimings {
     // A launch counts only when the process is still running after this long.

@@ -64,8 +64,11 @@ constexpr MessageEntry kMessages[] = {
     // The survival wait after a launch failed; the program may be running.
     {MessageId::SurvivalCheckFailed,
      "The application was started, but whether it keeps running could not be checked: %s"},
-    // The check of the running application failed, so it was not started again.
-    {MessageId::CheckFailed, "Whether the application is still running could not be checked: %s"},
+    // The entry of a check of the running application that failed, so that it
+    // was not started again; in the style of a failed restart's entry.
+    {MessageId::CheckFailed,
+     "WARNING! Whether the application is still running could not be checked. The monitoring "
+     "will be stopped.\r\nError details: %s"},
     {MessageId::EventLogEntry, " - %s\r\n"},
     // The first line of the log box once its oldest entries have made way for
     // newer ones; the insert is the log file's name.

@@ -188,9 +188,9 @@ TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
         failure = NextMessage(30s);
     }
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->wParam, 0u);
+    EXPECT_EQ(failure->wParam, kMonitorCheckFailed);
     ASSERT_NE(failure->text, nullptr);
-    EXPECT_EQ(*failure->text, ComposeMessage(MessageId::CheckFailed, {SystemErrorText(EINVAL)}));
+    EXPECT_EQ(*failure->text, SystemErrorText(EINVAL));
     // Monitoring has ended; the one copy runs on.
     EXPECT_FALSE(NextMessage(1500ms));
     ASSERT_EQ(Pids().size(), 1u);

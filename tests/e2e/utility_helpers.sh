@@ -46,7 +46,14 @@ run_alive() {
 }
 
 # Ends every run of recorded program <file> that is still alive.
-kill_recorded() { recorded_pids "$1" | xargs -r kill -KILL 2>/dev/null || true; }
+# Only runs of this session: a recorded pid that has ended may name another
+# process by now, as pids come round quickly on a busy machine.
+kill_recorded() {
+    local pid
+    for pid in $(recorded_pids "$1"); do
+        if x__alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    done
+}
 
 # Writes a long-running recorded program, $watched, and names it in the
 # profile; its runs are ended when the test ends.

@@ -107,33 +107,44 @@ DescriptorLimit::~DescriptorLimit() {
     for (const int spare : m_spares) ::close(spare);
 }
 
+namespace {
+
+struct ProcessStat {
+    char state = 0;  // 0 when the process is gone
+    pid_t parent = 0;
+};
+
+ProcessStat ReadStat(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    ProcessStat stat;
+    if (!std::getline(file, line)) return stat;
+    // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return stat;
+    std::istringstream rest(line.substr(close + 2));
+    rest >> stat.state >> stat.parent;
+    return stat;
+}
+
+}  // namespace
+
 std::vector<pid_t> ZombieChildren() {
     std::vector<pid_t> zombies;
     const pid_t self = ::getpid();
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ')'.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == self && state == 'Z') zombies.push_back(std::stoi(name));
+        const pid_t pid = std::stoi(name);
+        const ProcessStat stat = ReadStat(pid);
+        if (stat.parent == self && stat.state == 'Z') zombies.push_back(pid);
     }
     return zombies;
 }
 
 bool IsAlive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+    const char state = ReadStat(pid).state;
+    return state != 0 && state != 'Z';
 }
 
 std::vector<pid_t> ReadPids(const fs::path& file) {
@@ -145,8 +156,10 @@ std::vector<pid_t> ReadPids(const fs::path& file) {
 }
 
 void KillAll(const std::vector<pid_t>& pids) {
+    // Only our own children: a recorded pid that has ended and been reaped may
+    // name somebody else's process by now, as pids come round quickly.
     for (const pid_t pid : pids) {
-        if (pid > 0) ::kill(pid, SIGKILL);
+        if (pid > 0 && ReadStat(pid).parent == ::getpid()) ::kill(pid, SIGKILL);
     }
 }
 

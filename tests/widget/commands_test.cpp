@@ -12,6 +12,7 @@
 #include "app/busy_wait.h"
 #include "app/program_file_dialog.h"
 #include "platform/local_timestamp.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -54,6 +55,7 @@ class CommandsTest : public QObject {
     void aRestartIsLoggedAsOneEntry();
     void aFailedRestartIsLoggedShownAndEndsMonitoring();
     void aNotificationWithoutTextStillReportsTheFailure();
+    void aFailedCheckIsToldAsSuchAndEndsMonitoring();
     void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data();
     void aRelaunchUnderWayAtStopIsLoggedBeforeTheStop();
     void inputDuringTheStartWaitIsDroppedWhileTheLoopRuns();
@@ -155,6 +157,26 @@ void CommandsTest::aNotificationWithoutTextStillReportsTheFailure() {
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QVERIFY(environment.boxes[0].text.endsWith("Error details:  "));
+}
+
+void CommandsTest::aFailedCheckIsToldAsSuchAndEndsMonitoring() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const QString expected =
+        QString::fromStdString(ComposeMessage(MessageId::CheckFailed, {"Invalid argument\r\n"}));
+    RunModal(dialog, [&] {
+        Type(dialog, programs.Recorded("exec sleep 30"));
+        Click(dialog, "IDC_START");
+        QVERIFY(ShowsMonitoring(dialog));
+        PostNotification(kMonitorCheckFailed, "Invalid argument\r\n");
+        QTRY_COMPARE(environment.boxes.size(), std::size_t(1));
+        QVERIFY(ShowsIdle(dialog));
+        dialog.reject();
+    });
+    QCOMPARE(environment.boxes[0].text, expected);
+    // No termination was detected: the entry does not say there was one.
+    QCOMPARE(EventLogEntries(dialog).last(), QString(expected).replace("\r\n", "\n").trimmed());
 }
 
 void CommandsTest::aRelaunchUnderWayAtStopIsLoggedBeforeTheStop_data() {
