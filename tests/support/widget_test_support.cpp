@@ -72,7 +72,9 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] {
-        QWARN("the dialog was still open after two minutes");
+        // A body that leaves the window open (Escape while monitoring asks
+        // first) would otherwise pass after a silent two minutes.
+        QTest::qFail("the dialog was still open after two minutes", __FILE__, __LINE__);
         QApplication::closeAllWindows();
         dialog.EndDialog(IDCANCEL);
     });

@@ -524,7 +524,8 @@ void CommandsTest::theFocusMovesToTheButtonThatComesOn() {
         Click(dialog, "IDC_START");
         QVERIFY(ShowsMonitoring(dialog));
         QCOMPARE(dialog.focusWidget(), commandLine);
-        dialog.reject();
+        // Still monitoring: Escape would ask first.
+        dialog.EndDialog(IDCANCEL);
     });
 }
 
