@@ -62,7 +62,7 @@ class CBoltmenderDlg : public QDialog {
     virtual bool OnInitDialog();
     void OnSysCommand(unsigned nID, long lParam);
     void OnClose();
-    // Asks question 114; on Yes logs entry 102 and returns true.
+    // Asks IDS_CONFIRM_CLOSE; on Yes logs IDS_CLOSED and returns true.
     bool ConfirmCloseWhileMonitoring();
 
     // Commands and notifications.

@@ -6,15 +6,12 @@
 #include <errno.h>
 
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "boltmender_dlg.h"
 #include "message_box.h"
 #include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
-#include "platform/message_format.h"
-#include "platform/system_error.h"
 #include "platform/write_probe.h"
 #include "profile_raw_value.h"
 #include "res/messages.h"
@@ -72,17 +69,16 @@ void CBoltmenderDlg::SaveSettings() {
     profile.sync();
     // The writer stores every entry anew, as text: bytes that were not text
     // would come back changed.
-    if (keepStoredBytes) {
-        RestoreRawIniValue(profile.fileName(), QStringLiteral("Boltmender"),
-                           QStringLiteral("CmdLine"), *m_commandLineBytes);
-    }
+    const bool storedBytesKept =
+        !keepStoredBytes || RestoreRawIniValue(profile.fileName(), QStringLiteral("Boltmender"),
+                                               QStringLiteral("CmdLine"), *m_commandLineBytes);
     std::vector<std::string> failures;
     // The writer reports a failed write as an access error and gives no cause;
     // the folder and file in its way tell it. Some obstacles it does not even
     // report. A format error is one of reading: a damaged profile, now replaced.
     const std::filesystem::path file = profile.fileName().toStdString();
     const int obstacle = platform::FileReplaceError(file);
-    if (obstacle != 0 || profile.status() == QSettings::AccessError) {
+    if (obstacle != 0 || profile.status() == QSettings::AccessError || !storedBytesKept) {
         failures.push_back(ProfileNotWrittenText(file.string(), obstacle != 0 ? obstacle : EIO));
     }
     if (std::optional<std::string> failure =

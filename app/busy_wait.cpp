@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -93,7 +94,10 @@ void RunWhileBusy(const std::function<void()>& call) {
         try {
             worker = std::jthread([&] {
                 failure = Run(call);
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                // A posted event, which Qt owns and frees on the loop's thread:
+                // nothing this thread made is touched after the post.
+                QCoreApplication::postEvent(&loop,
+                                            std::make_unique<QEvent>(QEvent::Quit).release());
             });
         } catch (const std::system_error&) {
             // No thread to be had: the call blocks here, as a plain call would.

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "platform/user_home.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The characters the Desktop Entry Specification reserves in Exec arguments: an
+// The characters the desktop entry format reserves in Exec arguments: an
 // argument holding any of them has to be quoted.
 constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 // Those that still mean something inside double quotes and take a backslash there.
@@ -28,17 +28,7 @@ constexpr std::string_view kEscapedInQuotes = "\"`$\\";
 
 std::string HomeFolder() {
     if (const char* home = ::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    int error = 0;
-    // The size the system suggests is only a hint; a long entry needs more.
-    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
-           ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || found == nullptr || found->pw_dir == nullptr) return {};
-    return found->pw_dir;
+    return HomeOfUser("").value_or(std::string());
 }
 
 // The escapes every string value of a desktop entry takes, applied last because
@@ -121,7 +111,7 @@ AutostartResult Done() { return {}; }
 AutostartResult Failed(int error, fs::path path) { return {error, std::move(path)}; }
 
 // mkdir for each missing folder down to this one, so that new folders get 0700
-// as the XDG Base Directory Specification asks (create_directories would use 0777).
+// as the XDG base directory rules ask (create_directories would use 0777).
 AutostartResult CreateFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
@@ -156,7 +146,7 @@ class TemporaryFile {
 }  // namespace
 
 fs::path UserConfigHome() {
-    // The XDG Base Directory Specification says a relative path is ignored.
+    // By the XDG base directory rules a relative path is ignored.
     if (const char* configured = ::getenv("XDG_CONFIG_HOME");
         configured != nullptr && fs::path(configured).is_absolute())
         return configured;

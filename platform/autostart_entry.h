@@ -1,5 +1,5 @@
 // The per-user entry that starts the utility at logon, in the XDG autostart
-// folder, written by the Desktop Entry Specification's rules.
+// folder, written by the desktop entry format's rules.
 #pragma once
 
 #include <filesystem>

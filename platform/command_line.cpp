@@ -1,12 +1,13 @@
 #include "command_line.h"
 
 #include <errno.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <new>
 #include <optional>
+
+#include "platform/user_home.h"
 
 namespace platform {
 
@@ -26,25 +27,6 @@ bool IsNameCharacter(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); 
 
 // The characters of a login name that a tilde prefix may hold unquoted.
 bool IsLoginNameCharacter(char c) { return IsNameCharacter(c) || c == '.' || c == '-'; }
-
-std::optional<std::string> HomeOfUser(const std::string& login) {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? std::size_t(size) : 16384, '\0');
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error =
-            login.empty()
-                ? ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)
-                : ::getpwnam_r(login.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (std::size_t(1) << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr || entry.pw_dir == nullptr) return std::nullopt;
-        return std::string(entry.pw_dir);
-    }
-}
 
 // One pass over the line, left to right, without recursion: every construct
 // that would nest is refused where it begins.

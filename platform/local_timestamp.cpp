@@ -10,6 +10,4 @@ std::string LocalTimestamp(std::time_t when) {
     return std::string(buffer, length);
 }
 
-std::string LocalTimestampNow() { return LocalTimestamp(std::time(nullptr)); }
-
 }  // namespace platform

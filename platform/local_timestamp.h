@@ -9,6 +9,5 @@ namespace platform {
 // The local time as day/month/two-digit year, then hours.minutes.seconds on
 // the 24-hour clock; empty when the local time cannot be formed.
 std::string LocalTimestamp(std::time_t when);
-std::string LocalTimestampNow();
 
 }  // namespace platform

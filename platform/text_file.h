@@ -60,9 +60,8 @@ class TextFile {
     bool NameLeadsToOpenFile() const;
 
     UniqueFd m_fd;
-    std::string m_fileName;
-    bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line  //
-                                        // kept after a failed Open or a Close, to name it in errors
+    std::string m_fileName;             // kept after a failed Open or a Close, to name it in errors
+    bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line
 };
 
 }  // namespace platform
