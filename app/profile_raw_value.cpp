@@ -15,6 +15,28 @@ QByteArray Trimmed(QByteArray bytes) {
     return bytes.mid(begin, end - begin);
 }
 
+// The places in `lines` of the lines that set `key` in `section`, in order; the
+// reader takes the last one's value.
+QList<qsizetype> KeyLines(const QList<QByteArray>& lines, const QString& section,
+                          const QString& key) {
+    const QByteArray header = '[' + section.toUtf8() + ']';
+    QList<qsizetype> found;
+    bool inSection = false;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QByteArray& line = lines[index];
+        const QByteArray trimmed = Trimmed(line);
+        if (trimmed.startsWith('[')) {
+            inSection = trimmed == header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inSection && equals >= 0 && Trimmed(line.left(equals)) == key.toUtf8()) {
+            found.append(index);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::optional<QByteArray> RawIniValue(const QString& fileName, const QString& section,
@@ -24,20 +46,11 @@ std::optional<QByteArray> RawIniValue(const QString& fileName, const QString& se
     QByteArray content = file.readAll();
     // The reader ends a line at a CR as at an LF.
     content.replace('\r', '\n');
-    const QByteArray header = '[' + section.toUtf8() + ']';
-    std::optional<QByteArray> value;
-    bool inSection = false;
-    for (const QByteArray& line : content.split('\n')) {
-        const QByteArray trimmed = Trimmed(line);
-        if (trimmed.startsWith('[')) {
-            inSection = trimmed == header;
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inSection || equals < 0 || Trimmed(line.left(equals)) != key.toUtf8()) continue;
-        value = Trimmed(line.mid(equals + 1));
-    }
-    return value;
+    const QList<QByteArray> lines = content.split('\n');
+    const QList<qsizetype> found = KeyLines(lines, section, key);
+    if (found.isEmpty()) return std::nullopt;
+    const QByteArray& line = lines[found.last()];
+    return Trimmed(line.mid(line.indexOf('=') + 1));
 }
 
 QByteArray IniFormOf(const QString& value) {
@@ -58,21 +71,9 @@ bool RestoreRawIniValue(const QString& fileName, const QString& section, const Q
     if (!file.open(QIODevice::ReadOnly)) return false;
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
-    const QByteArray header = '[' + section.toUtf8() + ']';
-    bool inSection = false;
-    bool restored = false;
-    for (QByteArray& line : lines) {
-        const QByteArray trimmed = Trimmed(line);
-        if (trimmed.startsWith('[')) {
-            inSection = trimmed == header;
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inSection || equals < 0 || Trimmed(line.left(equals)) != key.toUtf8()) continue;
-        line = key.toUtf8() + '=' + raw;
-        restored = true;
-    }
-    if (!restored) return false;
+    const QList<qsizetype> found = KeyLines(lines, section, key);
+    if (found.isEmpty()) return false;
+    for (const qsizetype index : found) lines[index] = key.toUtf8() + '=' + raw;
     QSaveFile replacement(fileName);
     if (!replacement.open(QIODevice::WriteOnly)) return false;
     replacement.write(lines.join('\n'));

@@ -9,10 +9,6 @@
 // (the profile), both removed at the end. The application is `sleep 600`; every
 // one started is killed.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,44 +16,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/boltmender_dlg.h"
-#include "app/message_box.h"
 #include "bench_support.h"
+#include "window_bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using bench_support::Clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr double kTargetMs = 50;
 // What the window was away from its loop when the start blocked it throughout.
 constexpr double kBlockingStartMs = 5000;
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "busy_wait_bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-  private:
-    fs::path m_path;
-};
 
 // Notes the longest gap between two ticks of a 1 ms timer, from Begin on.
 class GapMeter {
@@ -163,24 +136,9 @@ int main(int argc, char* argv[]) {
     // Before any thread exists, so that Ctrl-C waits for the next run's turn
     // and the applications started are still killed.
     bench_support::BlockEndRequestSignals();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const ScratchFolder scratch;
-    fs::create_directories(scratch.Path() / "config");
-    fs::create_directories(scratch.Path() / "work");
-    fs::create_directories(scratch.Path() / "runtime");
-    fs::permissions(scratch.Path() / "runtime", fs::perms::owner_all);
-    // The user's own profile and log are never touched.
-    ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (scratch.Path() / "runtime").c_str(), 0);
-    fs::current_path(scratch.Path() / "work");
+    const bench_support::WindowScratch scratch("busy_wait_bench");
 
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
-    // A box would wait for a user who is not there; what it says goes to stderr.
-    SetMessageBoxHook([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return MessageAnswer::Ok;
-    });
+    const bench_support::WindowApplication application(argc, argv);
     const bench_support::ChildKiller killer;
     return bench_support::RunThenCountChildren([&] {
         bool interrupted = false;

@@ -5,9 +5,6 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, in a
 // temporary working folder (the log file) and config folder (the profile).
 
-#include <stdlib.h>
-
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <chrono>
@@ -18,10 +15,9 @@
 
 #include "app/boltmender_dlg.h"
 #include "app/event_log_bound.h"
-#include "app/message_box.h"
-#include "bench_support.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
+#include "window_bench_support.h"
 
 namespace {
 
@@ -67,26 +63,11 @@ std::vector<Checkpoint> Measure(CBoltmenderDlg& dialog) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const bench_support::ScratchFolder scratch("event_log_memory_bench");
-    fs::create_directories(scratch / "config");
-    fs::create_directories(scratch / "work");
-    fs::create_directories(scratch / "runtime");
-    fs::permissions(scratch / "runtime", fs::perms::owner_all);
-    // The user's own profile and log are never touched.
-    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 0);
-    fs::current_path(scratch / "work");
+    const bench_support::WindowScratch scratch("event_log_memory_bench");
 
     std::vector<Checkpoint> results;
     {
-        QApplication application(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
-        // A box would wait for a user who is not there; what it says goes to stderr.
-        SetMessageBoxHook([](const MessageBoxRequest& request) {
-            std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-            return MessageAnswer::Ok;
-        });
+        const bench_support::WindowApplication application(argc, argv);
         CBoltmenderDlg dialog({});
         QTimer::singleShot(0, &dialog, [&] {
             results = Measure(dialog);
@@ -94,7 +75,7 @@ int main(int argc, char* argv[]) {
         });
         dialog.DoModal();
     }
-    const auto logBytes = fs::file_size(scratch / "work" / CBoltmenderDlg::kLogFileName);
+    const auto logBytes = fs::file_size(scratch.WorkFolder() / CBoltmenderDlg::kLogFileName);
     fs::current_path(fs::temp_directory_path());
 
     std::printf(

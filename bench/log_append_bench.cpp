@@ -6,31 +6,24 @@
 // otherwise, in a temporary working folder (the log file) and config folder
 // (the profile), both removed at the end.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/boltmender_dlg.h"
-#include "app/message_box.h"
 #include "bench_support.h"
 #include "measure/process_usage.h"
+#include "window_bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
 
 constexpr int kSamples = 201;
 constexpr int kLongRun = 100000;
@@ -204,27 +197,12 @@ void MeasureBySize() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const bench_support::ScratchFolder scratch("log_append_bench");
-    fs::create_directories(scratch.Path() / "config");
-    fs::create_directories(scratch.Path() / "work");
-    fs::create_directories(scratch.Path() / "runtime");
-    fs::permissions(scratch.Path() / "runtime", fs::perms::owner_all);
-    // The user's own profile and log are never touched.
-    ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (scratch.Path() / "runtime").c_str(), 0);
-    fs::current_path(scratch.Path() / "work");
+    const bench_support::WindowScratch scratch("log_append_bench");
 
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
-    // A box would wait for a user who is not there; what it says goes to stderr.
-    SetMessageBoxHook([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return MessageAnswer::Ok;
-    });
+    const bench_support::WindowApplication application(argc, argv);
     // First, while the process's memory has not yet been used and freed.
     MeasureLongRun();
-    fs::remove(CBoltmenderDlg::kLogFileName);
+    std::filesystem::remove(CBoltmenderDlg::kLogFileName);
     MeasureBySize();
     return 0;
 }

@@ -7,10 +7,6 @@
 // (the profile), both removed at the end. Arguments: the sizes in KB (10 50
 // 250 1000 unless given), and "--uncut-up-to KB" to measure the uncut box further.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -18,46 +14,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/boltmender_dlg.h"
 #include "app/log_box_lines.h"
-#include "app/message_box.h"
+#include "window_bench_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
 
 constexpr int kSamples = 5;
 // What a window that must not freeze may take for one entry, in milliseconds.
 constexpr double kTargetMs = 100;
 // Uncut, a longer line takes minutes (1 MB: about 45 s); ask for it by argument.
 std::size_t kLongestUncutKb = 250;
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "long_entry_bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-  private:
-    fs::path m_path;
-};
 
 // An entry whose last line is `bytes` long: words as a user would paste them,
 // or one unbroken run, which leaves the layout no place to wrap.
@@ -104,15 +76,7 @@ double MillisecondsForEntry(const std::string& entry, bool uncut) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const ScratchFolder scratch;
-    fs::create_directories(scratch.Path() / "config");
-    fs::create_directories(scratch.Path() / "work");
-    fs::create_directories(scratch.Path() / "runtime");
-    fs::permissions(scratch.Path() / "runtime", fs::perms::owner_all);
-    ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (scratch.Path() / "runtime").c_str(), 0);
-    fs::current_path(scratch.Path() / "work");
+    const bench_support::WindowScratch scratch("long_entry_bench");
 
     std::vector<std::size_t> kilobytes;
     for (int i = 1; i < argc; ++i) {
@@ -123,12 +87,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (kilobytes.empty()) kilobytes = {10, 50, 250, 1000};
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
-    SetMessageBoxHook([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return MessageAnswer::Ok;
-    });
+    const bench_support::WindowApplication application(argc, argv);
 
     const double shortEntry = MillisecondsForEntry(LongEntry(100, false), false);
     std::printf("One entry with a long line, in a fresh log box, best of %d, milliseconds\n",

@@ -99,24 +99,41 @@ struct Row {
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// Runs `timeOne` `runs` times and gives the durations it returns, in
+// milliseconds; an end asked for is taken between two runs.
+std::vector<double> TimeRuns(int runs, const std::function<Clock::duration()>& timeOne) {
+    std::vector<double> durations;
+    for (int run = 0; run < runs; ++run) {
+        ThrowIfInterrupted();
+        durations.push_back(FractionalMilliseconds(timeOne()).count());
+    }
+    return durations;
+}
+
+// As TimeRuns, each run with a monitor of its own with the survival wait
+// `survival`, and every child it started killed after the run.
+std::vector<double> TimeMonitorRuns(int runs, std::chrono::milliseconds survival,
+                                    const std::function<Clock::duration(CAppMonitor&)>& timeOne) {
+    MonitorTimings timings;
+    timings.survival = survival;
+    return TimeRuns(runs, [&] {
+        CAppMonitor monitor(timings);
+        ChildKiller killer;
+        return timeOne(monitor);
+    });
+}
+
 Row MeasureStopLatency(int runs) {
     Progress(Format("Timing Stop %d times...", runs));
     // The survival wait is not what is measured here; a short one saves time.
-    MonitorTimings timings;
-    timings.survival = 100ms;
-    std::vector<double> latencies;
-    for (int run = 0; run < runs; ++run) {
-        ThrowIfInterrupted();
-        CAppMonitor monitor(timings);
-        ChildKiller killer;
+    const Distribution stop = Describe(TimeMonitorRuns(runs, 100ms, [](CAppMonitor& monitor) {
         monitor.Start(kApplicationCommandLine);
         // Lets the monitoring thread settle into the wait in which a Stop finds it.
         Pause(50ms);
         const Clock::time_point begin = Clock::now();
         monitor.Stop(platform::INFINITE);
-        latencies.push_back(FractionalMilliseconds(Clock::now() - begin).count());
-    }
-    const Distribution stop = Describe(std::move(latencies));
+        return Clock::now() - begin;
+    }));
     constexpr double targetMs = 50;
     return {Format("1. Stop, no relaunch under way (%d runs)", runs),
             Format("median %.3f ms, max %.3f ms", stop.median, stop.max),
@@ -159,19 +176,13 @@ constexpr double kLaunchTargetMs = 5;
 
 Row MeasureStartWithoutSurvival(int runs) {
     Progress(Format("Timing Start with no survival wait %d times...", runs));
-    MonitorTimings timings;
-    timings.survival = 0ms;
-    std::vector<double> durations;
-    for (int run = 0; run < runs; ++run) {
-        ThrowIfInterrupted();
-        CAppMonitor monitor(timings);
-        ChildKiller killer;
+    const Distribution start = Describe(TimeMonitorRuns(runs, 0ms, [](CAppMonitor& monitor) {
         const Clock::time_point begin = Clock::now();
         monitor.Start(kApplicationCommandLine);
-        durations.push_back(FractionalMilliseconds(Clock::now() - begin).count());
+        const Clock::duration took = Clock::now() - begin;
         monitor.Stop(platform::INFINITE);
-    }
-    const Distribution start = Describe(std::move(durations));
+        return took;
+    }));
     return {Format("3. Start, survival 0 ms (%d runs)", runs),
             Format("median %.3f ms, p95 %.3f ms", start.median, start.p95),
             Format("< %.0f ms", kLaunchTargetMs), Verdict(start.p95 < kLaunchTargetMs)};
@@ -180,16 +191,14 @@ Row MeasureStartWithoutSurvival(int runs) {
 Row MeasureSpawnAlone(int runs) {
     Progress(Format("Timing SpawnProcess %d times...", runs));
     const std::vector<std::string> words{"sleep", "600"};
-    std::vector<double> durations;
-    for (int run = 0; run < runs; ++run) {
-        ThrowIfInterrupted();
+    const Distribution spawn = Describe(TimeRuns(runs, [&] {
         const Clock::time_point begin = Clock::now();
         const platform::SpawnResult spawned = platform::SpawnProcess(words);
-        durations.push_back(FractionalMilliseconds(Clock::now() - begin).count());
+        const Clock::duration took = Clock::now() - begin;
         ChildKiller killer;
         if (spawned.error != 0) throw SystemErrorText(spawned.error);
-    }
-    const Distribution spawn = Describe(std::move(durations));
+        return took;
+    }));
     return {Format("   SpawnProcess alone (%d runs)", runs),
             Format("median %.3f ms, p95 %.3f ms", spawn.median, spawn.p95),
             Format("< %.0f ms", kLaunchTargetMs), Verdict(spawn.p95 < kLaunchTargetMs)};

@@ -193,14 +193,17 @@ sleep_until_us() {
 
 # ---- Figures of a process ------------------------------------------------------
 
-# Prints field <key> (VmRSS, RssAnon...) of process <pid>'s status in KiB.
-status_kib() {
+# Prints field <key> of <file>, a /proc file of "Key: value kB" lines, in KiB; 0 without it.
+kib_field() {
     local key value rest
     while read -r key value rest; do
         [[ "$key" == "$2:" ]] && { echo "$value"; return 0; }
-    done <"/proc/$1/status"
+    done <"$1"
     echo 0
 }
+
+# Prints field <key> (VmRSS, RssAnon...) of process <pid>'s status in KiB.
+status_kib() { kib_field "/proc/$1/status" "$2"; }
 
 # Prints utime+stime of process <pid> (all its threads, ended ones included) in clock ticks.
 cpu_ticks() {
@@ -255,13 +258,7 @@ thread_totals() {
 }
 
 # Prints field <key> (Pss, Private_Clean...) of process <pid>'s smaps_rollup in KiB.
-rollup_kib() {
-    local field value rest
-    while read -r field value rest; do
-        [[ "$field" == "$2:" ]] && { echo "$value"; return 0; }
-    done <"/proc/$1/smaps_rollup"
-    echo 0
-}
+rollup_kib() { kib_field "/proc/$1/smaps_rollup" "$2"; }
 
 # Prints the pids that the test program wrote to <file>, one a line.
 child_pids() {

@@ -35,6 +35,20 @@ std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
     return {};
 }
 
+// Passes when `message` reports a relaunch that failed because the application
+// ended at once.
+testing::AssertionResult ReportsEndedAtOnce(const std::optional<ThreadMessage>& message) {
+    if (!message) return testing::AssertionFailure() << "no message came";
+    if (message->wParam != 0u) {
+        return testing::AssertionFailure() << "wParam is " << message->wParam << ", not 0";
+    }
+    if (message->text == nullptr) return testing::AssertionFailure() << "the message has no text";
+    if (*message->text != LoadResourceString(IDS_ENDED_AT_ONCE)) {
+        return testing::AssertionFailure() << "the text is \"" << *message->text << '"';
+    }
+    return testing::AssertionSuccess();
+}
+
 using MonitorTest = ChildProcessTest;
 
 class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};
@@ -61,11 +75,7 @@ TEST_F(MonitorTest, ARelaunchThatEndsAtOnceStopsMonitoringWithOneFailure) {
     // Lives long enough the first time, then ends at once whenever it is run again.
     CAppMonitor monitor(kShortTimings);
     monitor.Start(OnceThen("sleep 0.6", "exit 0"));
-    std::optional<ThreadMessage> failure = NextMessage(30s);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->wParam, 0u);
-    ASSERT_NE(failure->text, nullptr);
-    EXPECT_EQ(*failure->text, LoadResourceString(IDS_ENDED_AT_ONCE));
+    ASSERT_TRUE(ReportsEndedAtOnce(NextMessage(30s)));
     // Monitoring has ended: no further check, so nothing else arrives.
     EXPECT_FALSE(NextMessage(1500ms));
     EXPECT_EQ(Pids().size(), 2u);
@@ -296,11 +306,7 @@ TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
 TEST_F(MonitorTest, RealTimingsFailedRelaunch) {
     CAppMonitor monitor;
     monitor.Start(OnceThen("sleep 6", "exit 0"));
-    std::optional<ThreadMessage> failure = NextMessage(60s);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->wParam, 0u);
-    ASSERT_NE(failure->text, nullptr);
-    EXPECT_EQ(*failure->text, LoadResourceString(IDS_ENDED_AT_ONCE));
+    EXPECT_TRUE(ReportsEndedAtOnce(NextMessage(60s)));
 }
 
 TEST_F(MonitorTest, TeardownDuringALongRelaunchLetsTheThreadFinishAlone) {

@@ -56,9 +56,7 @@ log_box_band() {
 }
 same_picture() { [[ "$(x__pixel_hash "$1")" == "$(x__pixel_hash "$2")" ]]; }
 
-x_start_program "$program"
-pid=$X_LAST_PID
-main=$(x_wait_window "$main_title") || fail "the main window did not appear"
+start_utility
 x_screenshot "$main" "$output/busy-idle.png" || fail "no screenshot while idle"
 
 x_step "during the start wait the window shows the entry it logged and answers a ping"

@@ -19,15 +19,9 @@ touch "$X_WORK_DIR/a" "$X_WORK_DIR/b" "$X_WORK_DIR/x.txt"
 
 x_step "with -auto, patterns reach the program as written"
 write_profile "$watched * ? [ab] *.txt http://host/p?q=[1]"
-x_start_program "$program" -auto
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+start_utility_managed -auto
 wait_for_entry "The application was started successfully." 30 || fail "no started entry"
-deadline=$((SECONDS + X_TIMEOUT))
-until [[ -e "$watched.arguments" ]]; do
-    ((SECONDS < deadline)) || fail "the program wrote no arguments"
-    sleep "$X_POLL"
-done
+x_wait_until "$X_TIMEOUT" "" test -e "$watched.arguments" || fail "the program wrote no arguments"
 arguments=$(cat "$watched.arguments")
 [[ "$arguments" == '[*][?][[ab]][*.txt][http://host/p?q=[1]]' ]] ||
     fail "the program got $arguments"
@@ -36,8 +30,7 @@ x_wait_wm_state "$main" Normal || fail "the window is not Normal"
 x_screenshot "$main" "$output/command-line-auto.png" || fail "no screenshot"
 x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
 wait_for_entry "The monitoring was stopped successfully." 10 || fail "no stopped entry"
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
+close_utility
 kill_recorded "$watched"
 
 x_step "with -auto, \$1 is refused with a box that names it"
@@ -48,11 +41,9 @@ box=$(x_wait_window "$box_title" 30) || fail "no error box"
 text=$(box_text "$box") || fail "could not read the error box"
 [[ "$text" == *'The command line refers to $1, a special parameter'* ]] ||
     fail "the error box reads \"$text\""
-x_key "$box" Return || fail "could not close the error box"
-x_wait_window_gone "$box" || fail "the error box stayed open"
+close_error_box "$box"
 [[ "$(recorded_pids "$watched" | wc -l)" == 1 ]] || fail "the refused line started the program"
 main=$(wait_for_managed_window "$main_title") || fail "the main window is gone"
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
+close_utility
 
 echo "PASS: the command line at logon"

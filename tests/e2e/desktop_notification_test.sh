@@ -18,16 +18,9 @@ desktop_entry=$(sed -n 's/^StartupWMClass=//p' "$(dirname "${BASH_SOURCE[0]}")"/
 [[ -n "$desktop_entry" ]] || fail "res/boltmender.desktop names no StartupWMClass"
 
 session_bus_start || fail "no private session bus"
-x_start_program dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
-monitor_output=$X_LAST_STDOUT
+session_bus_monitor "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
 x_start_program dunst
 session_bus_wait_for_name org.freedesktop.Notifications || fail "dunst did not take the notification service"
-# The monitor is a bus client like any other: once it is on the bus it sees every call.
-deadline=$((SECONDS + X_TIMEOUT))
-until grep -q 'member=NameAcquired' "$monitor_output"; do
-    ((SECONDS < deadline)) || fail "dbus-monitor did not start"
-    sleep "$X_POLL"
-done
 
 # Prints the arguments of Notify call <n> (1 for the first) as dbus-monitor
 # shows them, blanks squeezed, each hint on one line "hint KEY VALUE" after the
@@ -83,33 +76,18 @@ for entry in json.load(sys.stdin)["data"][0]:
 }
 
 x_step "a failed relaunch while minimized: the box, the entry and one notification"
-watched="$X_SESSION_DIR/lives-once"
-write_recorded_program "$watched" "[ -e \"\$0.ran\" ] && exit 0
-touch \"\$0.ran\"
-sleep 6"
-write_profile "$watched"
-x_start_program "$program" -auto
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+watch_program_that_lives_once
+start_utility_managed -auto
 wait_for_entry "The application was started successfully." 30 || fail "no started entry"
 x_wait_wm_state "$main" Iconic || fail "the window is not minimized while it monitors"
-box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed relaunch"
-text=$(box_text "$box") || fail "could not read the error box"
-[[ "$text" == *"WARNING! An error occured during the attempt to restart the application."* &&
-    "$text" == *"Error details: The process was started and then terminated immediately."* ]] ||
-    fail "the error box reads \"$text\""
-wait_for_entry "Error details: The process was started and then terminated immediately." 5 ||
-    fail "the log does not hold the failure"
+wait_for_failed_relaunch_box
 relaunch_body="The termination of the application was detected. WARNING! An error occured during the attempt to restart the application. The monitoring will be stopped. Error details: The process was started and then terminated immediately."
 wait_for_notify_calls 1 || fail "no notification was sent"
 check_notify_call 1 "$relaunch_body" || fail "the notification of the failed relaunch is not as sent"
 [[ "$(dunstctl count displayed)" == 1 ]] || fail "dunst shows $(dunstctl count displayed) notifications, not 1"
 x_screenshot "$(x__root_id)" "$output/desktop-notification.png" || fail "no screenshot of the screen"
-x_key "$box" Return || fail "could not close the error box"
-x_wait_window_gone "$box" || fail "the error box stayed open"
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
-((X_EXIT_STATUS == 0)) || fail "exit status $X_EXIT_STATUS"
+close_error_box "$box"
+close_utility
 # A critical notification stays until it is dismissed; dismissed, it is in the history.
 dunstctl close-all
 deadline=$((SECONDS + X_TIMEOUT))
@@ -122,30 +100,22 @@ done
 
 x_step "a failed automatic start: the body's markup characters are escaped for dunst"
 write_profile "$watched | tee"
-x_start_program "$program" -auto
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+start_utility_managed -auto
 box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed start"
 refusal="The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { } or a line break. No shell is run to interpret it."
 wait_for_entry "* ERROR: $refusal" 5 || fail "the log does not hold the failure"
 wait_for_notify_calls 2 || fail "no notification of the failed start was sent"
 escaped=$(printf '%s' "$refusal" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')
 check_notify_call 2 "$escaped" || fail "the notification of the failed start is not as sent"
-x_key "$box" Return || fail "could not close the error box"
-x_wait_window_gone "$box" || fail "the error box stayed open"
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
+close_error_box "$box"
+close_utility
 
 x_step "a failed start with the window shown sends nothing"
-x_start_program "$program"
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+start_utility_managed
 x_click "$main" "${at_start[@]}" || fail "could not click Start"
 box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed start"
-x_key "$box" Return || fail "could not close the error box"
-x_wait_window_gone "$box" || fail "the error box stayed open"
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
+close_error_box "$box"
+close_utility
 (($(grep -c 'member=Notify' "$monitor_output") == 2)) || fail "a notification was sent for a shown window"
 
 echo "PASS: desktop notifications"

@@ -11,10 +11,7 @@ utility_test_start "$@"
 watch_long_running_program
 
 x_step "started with -AUTO (any letter case), the window comes up minimized (WM_STATE Iconic)"
-x_start_program "$program" -AUTO
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
-x_wait_wm_state "$main" Iconic 30 || fail "the window is $(x_wm_state "$main"), not Iconic"
+start_utility_minimized -AUTO
 
 x_step "within ten seconds the log holds the starting and the started entries"
 wait_for_entry "Starting the application..." 10 || fail "no starting entry"

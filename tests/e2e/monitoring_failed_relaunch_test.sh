@@ -8,28 +8,15 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
 utility_test_start "$@"
 
-watched="$X_SESSION_DIR/lives-once"
-write_recorded_program "$watched" "[ -e \"\$0.ran\" ] && exit 0
-touch \"\$0.ran\"
-sleep 6"
-write_profile "$watched"
+watch_program_that_lives_once
 
 x_step "monitoring starts with -auto"
-x_start_program "$program" -auto
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+start_utility_managed -auto
 wait_for_entry "The application was started successfully." 30 || fail "no started entry"
 
 x_step "the relaunch fails: an error box names the reason"
-box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed relaunch"
-text=$(box_text "$box") || fail "could not read the error box"
-[[ "$text" == *"WARNING! An error occured during the attempt to restart the application."* &&
-    "$text" == *"Error details: The process was started and then terminated immediately."* ]] ||
-    fail "the error box reads \"$text\""
-wait_for_entry "Error details: The process was started and then terminated immediately." 5 ||
-    fail "the log does not hold the failure"
-x_key "$box" Return || fail "could not close the error box"
-x_wait_window_gone "$box" || fail "the error box stayed open"
+wait_for_failed_relaunch_box
+close_error_box "$box"
 
 x_step "the window is idle again: Stop does nothing, Start starts"
 x_activate "$main" || fail "the window could not be activated"

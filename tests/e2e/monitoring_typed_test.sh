@@ -14,9 +14,7 @@ write_recorded_program "$watched" 'exec sleep 600'
 trap 'kill_recorded "$watched"; x__cleanup' EXIT
 typed="'$watched' --flag"
 
-x_start_program "$program"
-pid=$X_LAST_PID
-main=$(x_wait_window "$main_title") || fail "the main window did not appear"
+start_utility
 x_screenshot "$main" "$output/idle.png" || fail "no screenshot while idle"
 
 x_step "a command line with quotes and blanks is typed into the field and started"
@@ -36,7 +34,5 @@ expected=$(printf '%s\n' "Starting the application..." "Command line: $typed" \
 [[ "$(log_entries)" == "$expected" ]] || fail "the log holds: $(log_entries)"
 kill -0 "$(recorded_pids "$watched" | sed -n 1p)" || fail "the program ended with the monitoring"
 
-x_key "$main" Escape || fail "could not press Escape"
-x_wait_exit "$pid" || fail "the program still runs"
-((X_EXIT_STATUS == 0)) || fail "exit status $X_EXIT_STATUS"
+close_utility
 echo "PASS: typed, started and stopped"

@@ -35,3 +35,12 @@ session_bus_wait_for_name() {
         sleep "$X_POLL"
     done
 }
+
+# Starts dbus-monitor on the session bus with <match rules...>, sets
+# monitor_output to the file it writes, and waits until it is on the bus: a
+# client like any other, from then on it sees every call.
+session_bus_monitor() {
+    x_start_program dbus-monitor --session "$@"
+    monitor_output=$X_LAST_STDOUT
+    x_wait_file_contains "$monitor_output" 'member=NameAcquired' || fail "dbus-monitor did not start"
+}

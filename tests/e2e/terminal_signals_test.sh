@@ -11,10 +11,12 @@ utility_test_start "$@"
 
 watch_long_running_program
 
-# Runs the utility with -auto in a new terminal whose input is FIFO <fifo>;
-# sets terminal (the pid of script, which holds the terminal's master side).
+# Runs the utility with -auto in new terminal <n>, whose input is a FIFO held
+# open on descriptor 3, and waits for run <n> of the program. Sets terminal (the
+# pid of script, which holds the terminal's master side) and program_run (the
+# pid of that run).
 start_in_terminal() {
-    local fifo=$1
+    local n=$1 fifo="$X_SESSION_DIR/terminal-input-$1"
     mkfifo "$fifo"
     # The terminal's input comes from the FIFO, not from x_start_program's
     # /dev/null. -e: script ends with the utility's status, 128 + the signal
@@ -23,6 +25,11 @@ start_in_terminal() {
     x_start_program sh -c 'exec "$@" <"$0"' "$fifo" \
         env SHELL=/bin/sh script -qefc "exec '$program' -auto" /dev/null
     terminal=$X_LAST_PID
+    # Opening the FIFO meets the terminal's own open of it; the descriptor stays
+    # open, as a keyboard would, so the terminal never sees the end of its input.
+    exec 3>"$fifo"
+    wait_for_run "$watched" "$n" 30 || fail "run $n of the program was not started"
+    program_run=$(recorded_pids "$watched" | sed -n "${n}p")
 }
 
 # True while program run <pid> exists and is not a zombie.
@@ -34,13 +41,8 @@ program_runs() {
 }
 
 x_step "under a terminal, with -auto, the utility starts the program"
-terminal_input="$X_SESSION_DIR/terminal-input-1"
-start_in_terminal "$terminal_input"
-# Opening the FIFO meets the terminal's own open of it; the descriptor stays
-# open, as a keyboard would, so the terminal never sees the end of its input.
-exec 3>"$terminal_input"
-wait_for_run "$watched" 1 30 || fail "the program was not started"
-first=$(recorded_pids "$watched" | sed -n 1p)
+start_in_terminal 1
+first=$program_run
 
 x_step "Ctrl+C in the terminal ends the utility (SIGINT) but not the program"
 printf '\003' >&3
@@ -53,11 +55,8 @@ program_runs "$first" || fail "the program ended with the utility"
 [[ "$(recorded_pids "$watched" | wc -l)" == 1 ]] || fail "the program was started again"
 
 x_step "under a new terminal the utility starts the program a second time"
-terminal_input="$X_SESSION_DIR/terminal-input-2"
-start_in_terminal "$terminal_input"
-exec 3>"$terminal_input"
-wait_for_run "$watched" 2 30 || fail "the program was not started a second time"
-second=$(recorded_pids "$watched" | sed -n 2p)
+start_in_terminal 2
+second=$program_run
 main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
 utility=$(x_window_pid "$main")
 [[ -n "$utility" ]] || fail "the main window names no process"
@@ -65,11 +64,7 @@ utility=$(x_window_pid "$main")
 x_step "the terminal goes away: the hang-up ends the utility but not the program"
 kill -KILL "$terminal"
 x_wait_exit "$terminal" || fail "the terminal still runs"
-deadline=$((SECONDS + X_TIMEOUT))
-while x_running "$utility"; do
-    ((SECONDS < deadline)) || fail "the utility still runs after the hang-up"
-    sleep "$X_POLL"
-done
+x_wait_until "$X_TIMEOUT" "" x__ended "$utility" || fail "the utility still runs after the hang-up"
 exec 3>&-
 sleep 2
 program_runs "$second" || fail "the program ended with the utility"

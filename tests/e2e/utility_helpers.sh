@@ -64,6 +64,63 @@ watch_long_running_program() {
     write_profile "$watched"
 }
 
+# Writes recorded program $watched, which lives six seconds on its first run and
+# exits at once on every later one, and names it in the profile.
+watch_program_that_lives_once() {
+    watched="$X_SESSION_DIR/lives-once"
+    write_recorded_program "$watched" "[ -e \"\$0.ran\" ] && exit 0
+touch \"\$0.ran\"
+sleep 6"
+    write_profile "$watched"
+}
+
+# Starts the utility [with arguments]; sets pid, and main once its window shows.
+start_utility() {
+    x_start_program "$program" "$@"
+    pid=$X_LAST_PID
+    main=$(x_wait_window "$main_title") || fail "the main window did not appear"
+}
+
+# As start_utility, for a window that may come up minimized: main is set once
+# the window manager manages it.
+start_utility_managed() {
+    x_start_program "$program" "$@"
+    pid=$X_LAST_PID
+    main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
+}
+
+# As start_utility_managed, and waits until the window is minimized.
+start_utility_minimized() {
+    start_utility_managed "$@"
+    x_wait_wm_state "$main" Iconic 30 || fail "the window is $(x_wm_state "$main"), not Iconic"
+}
+
+# Waits for the error box of a relaunch whose program ended at once; sets box and
+# checks what the box and the log say.
+wait_for_failed_relaunch_box() {
+    local text
+    box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed relaunch"
+    text=$(box_text "$box") || fail "could not read the error box"
+    [[ "$text" == *"WARNING! An error occured during the attempt to restart the application."* &&
+        "$text" == *"Error details: The process was started and then terminated immediately."* ]] ||
+        fail "the error box reads \"$text\""
+    wait_for_entry "Error details: The process was started and then terminated immediately." 5 ||
+        fail "the log does not hold the failure"
+}
+
+# Closes error box <id> with Return and waits until it has gone.
+close_error_box() {
+    x_key "$1" Return || fail "could not close the error box"
+    x_wait_window_gone "$1" || fail "the error box stayed open"
+}
+
+# Closes the main window with Escape and waits until the utility has ended with status 0.
+close_utility() {
+    x_key "$main" Escape || fail "could not press Escape"
+    x_wait_exit "$pid" || fail "the program still runs"
+    ((X_EXIT_STATUS == 0)) || fail "exit status $X_EXIT_STATUS"
+}
+
 # Writes the profile with the command line <line>.
 write_profile() {
     mkdir -p "$XDG_CONFIG_HOME/Fenwyk"

@@ -42,10 +42,7 @@ usage_of() {
 pooled_threads() { cat "/proc/$1"/task/*/comm 2>/dev/null | grep -c '^Thread (pooled)$' || true; }
 
 x_step "started with -auto, the window comes up minimized and monitoring, the log box full"
-x_start_program "$program" -auto
-pid=$X_LAST_PID
-main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
-x_wait_wm_state "$main" Iconic 30 || fail "the window is $(x_wm_state "$main"), not Iconic"
+start_utility_minimized -auto
 
 x_step "$relaunches relaunches, each program released once its entry is in the log"
 # Entries as the log file receives them, one a line, as soon as they are written.
