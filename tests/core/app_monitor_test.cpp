@@ -182,9 +182,11 @@ TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
     monitor.Start(Recorded("exec sleep 30"));
     monitor.Stop(platform::INFINITE);
     ASSERT_EQ(Pids().size(), 1u);
-    KillAll(Pids());
-    EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
-    EXPECT_FALSE(IsAlive(Pids()[0]));
+    const pid_t program = Pids()[0];
+    KillAll({program});
+    // Ended, and no zombie left: looking for zombies alone could come before
+    // the killed program has become one.
+    EXPECT_TRUE(WaitUntil([&] { return !IsAlive(program) && ZombieChildren().empty(); }, 10s));
 }
 
 TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {

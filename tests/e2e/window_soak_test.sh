@@ -71,6 +71,8 @@ while ((done_relaunches < relaunches)); do
         (done_relaunches % sample_every == 0 || done_relaunches == relaunches)))); then
         samples+=("$done_relaunches $(usage_of "$pid")")
     fi
+    # The last run is left running, so that the runs counted below are all.
+    ((done_relaunches == relaunches)) && break
     timeout 30 sh -c ': > "$1"' sh "$pipe" || fail "the program did not open the pipe"
 done
 elapsed=$((SECONDS - started))
