@@ -141,7 +141,7 @@ void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
         CAboutDlg about(this);
         about.DoModal();
     } else if (nID == kMinimizeCommand) {
-        setWindowState(windowState() | Qt::WindowMinimized);
+        Minimize();
     } else if (nID == kCloseCommand) {
         close();
     }

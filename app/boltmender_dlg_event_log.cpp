@@ -48,9 +48,10 @@ void CBoltmenderDlg::LogError(const std::string& errorText) {
 }
 
 void CBoltmenderDlg::AppendToEventLog(std::string text) {
-    AppendBounded(*m_editEventLog, CutOverlongLines(ForDisplay(text)),
-                  QString::fromStdString(ComposeMessage(MessageId::OlderEntriesNotice,
-                                                        {CBoltmenderDlg::kLogFileName})));
+    // Composed once, not with every entry.
+    static const QString notice = QString::fromStdString(
+        ComposeMessage(MessageId::OlderEntriesNotice, {CBoltmenderDlg::kLogFileName}));
+    AppendBounded(*m_editEventLog, CutOverlongLines(ForDisplay(text)), notice);
 }
 
 void CBoltmenderDlg::WriteToLogFile(std::string text) {

@@ -112,12 +112,10 @@ void CAppMonitor::CheckApplication(Shared& shared) {
     if (state == ProcessHandle::WaitResult::TimedOut) return;
     std::string failure;
     std::uintptr_t form = kMonitorRestartFailed;
-    std::time_t ended = 0;
     try {
         // A check that failed says nothing about the application: starting it
         // again could put a second copy beside the first.
         if (state == ProcessHandle::WaitResult::Failed) {
-            ended = std::time(nullptr);
             form = kMonitorCheckFailed;
             failure = SystemErrorText(error);
         } else {
@@ -130,13 +128,12 @@ void CAppMonitor::CheckApplication(Shared& shared) {
             return;
         }
     } catch (const std::string& text) {
-        ended = std::time(nullptr);
         failure = text;
     } catch (const std::exception& error) {
-        ended = std::time(nullptr);
         // Nothing may escape the thread; a failure of the system is a failed relaunch too.
         failure = SystemText(error.what());
     }
+    const std::time_t ended = std::time(nullptr);
     SetStopRequest(shared, true);
     if (shared.abandoned) return;
     std::unique_ptr<std::string> copy;

@@ -29,11 +29,15 @@ std::string TextModeBytes(std::string_view text) {
     return bytes;
 }
 
+bool SameFile(const struct stat& first, const struct stat& second) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool SameFile(int firstFd, int secondFd) {
     struct stat first {};
     struct stat second {};
     return ::fstat(firstFd, &first) == 0 && ::fstat(secondFd, &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+           SameFile(first, second);
 }
 
 std::string FolderOf(const std::string& fileName) {
@@ -66,8 +70,11 @@ std::optional<FileError> TextFile::OpenByName() {
                          FolderOf(m_fileName)};
     };
 
-    const FileError notARegularFile{FileError::Operation::Open, 0, m_fileName, true,
-                                    FolderOf(m_fileName)};
+    const auto notARegularFile = [&] {
+        FileError refused = failure(0);
+        refused.notARegularFile = true;
+        return refused;
+    };
 
     // Close-on-exec: the monitored application must not inherit the log, nor
     // hold its lock after we have closed it. Not blocking: a FIFO would wait
@@ -82,12 +89,12 @@ std::optional<FileError> TextFile::OpenByName() {
         const int error = errno;
         struct stat named {};
         if (error == ENXIO && ::stat(m_fileName.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
-            return notARegularFile;
+            return notARegularFile();
         return failure(error);
     }
     struct stat opened {};
     if (::fstat(fd.Get(), &opened) != 0) return failure(errno);
-    if (!S_ISREG(opened.st_mode)) return notARegularFile;
+    if (!S_ISREG(opened.st_mode)) return notARegularFile();
     // The writes block again, as a regular file never makes them wait.
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(errno);
@@ -115,7 +122,7 @@ bool TextFile::NameLeadsToOpenFile() const {
     if (open.st_nlink == 0) return false;
     struct stat named {};
     if (::stat(m_fileName.c_str(), &named) != 0) return false;
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    return SameFile(named, open);
 }
 
 std::optional<FileError> TextFile::WriteString(std::string_view text) {
