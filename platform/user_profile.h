@@ -1,0 +1,28 @@
+// The per-user profile: the command line and the autostart choice, kept where
+// the system keeps a user's settings.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct ProfileSettings {
+    std::string commandLine;  // UTF-8
+    bool autoStart = false;
+};
+
+struct ProfileSaveResult {
+    int error = 0;         // the system's error code of the failure, 0 on success
+    std::string location;  // where the settings were to go, to name it in the report
+    explicit operator bool() const { return error == 0; }
+};
+
+class UserProfile {
+  public:
+    virtual ~UserProfile() = default;
+    // What is stored; missing values read as empty and unchecked.
+    virtual ProfileSettings Load() = 0;
+    virtual ProfileSaveResult Save(const ProfileSettings& settings) = 0;
+};
+
+}  // namespace platform
