@@ -22,8 +22,8 @@ class MainWindowLogic : public MainWindowView {
   public:
     // `commandLineArguments`: the program's arguments after its name, joined by
     // blanks, as UTF-8.
-    MainWindowLogic(std::string commandLineArguments, std::unique_ptr<platform::UserProfile> profile,
-                    MonitorTimings timings);
+    MainWindowLogic(std::string commandLineArguments,
+                    std::unique_ptr<platform::UserProfile> profile, MonitorTimings timings);
     ~MainWindowLogic() override;
 
     static const char* const kLogFileName;
@@ -53,12 +53,17 @@ class MainWindowLogic : public MainWindowView {
     void LogEvent(const std::string& message);
     void LogEvent(const std::string& message, std::time_t when);
     void LogError(const std::string& errorText);
+    // The halves of an entry: the log box, the log file.
+    void AppendToEventLog(const std::string& text);
+    void WriteToLogFile(const std::string& text);
 
     void LoadSettings();
     void SaveSettings();
     // Writes or removes the logon entry to match `checked`; the report of a
     // failure, if any. An empty path is one that could not be found.
     std::optional<std::string> SaveAutostartEntry(bool checked, const std::string& executablePath);
+    // In the log and in a box: what a save could not keep.
+    void ReportSaveFailure(const std::vector<std::string>& failures);
 
     // Whether the dialog has ended (EndDialog was called through OnDialogEnded).
     bool HasEnded() const { return m_bEnded; }
@@ -72,10 +77,7 @@ class MainWindowLogic : public MainWindowView {
   private:
     bool OpenLogFile();
     void HandleAutoSwitch();
-    void AppendToEventLog(const std::string& text);
-    void WriteToLogFile(const std::string& text);
     void ReportFileError(const platform::FileError& failure);
-    void ReportSaveFailure(const std::vector<std::string>& failures);
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);

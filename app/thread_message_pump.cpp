@@ -1,36 +1,30 @@
 #include "thread_message_pump.h"
 
-#include <QCoreApplication>
+#include <optional>
 
-const QEvent::Type ThreadMessagePump::kWakeEvent = QEvent::Type(QEvent::registerEventType());
-int ThreadMessagePump::s_modalDepth = 0;
-int ThreadMessagePump::s_holdDepth = 0;
-ThreadMessagePump* ThreadMessagePump::s_current = nullptr;
+#include "modal_scope.h"
 
-ThreadMessagePump::ThreadMessagePump(Handler handler)
-    : m_queue(platform::CurrentThreadQueue()), m_handler(std::move(handler)) {
+namespace {
+
+int s_holdDepth = 0;
+ThreadMessagePump* s_current = nullptr;
+
+}  // namespace
+
+ThreadMessagePump::ThreadMessagePump(Handler handler, std::function<void()> wake)
+    : m_queue(platform::CurrentThreadQueue()),
+      m_handler(std::move(handler)),
+      m_wake(std::move(wake)) {
     s_current = this;
-    // Runs on the posting thread; postEvent is safe from any thread.
-    m_queue->SetWakeup([this] { ScheduleDrain(); });
+    m_queue->SetWakeup(m_wake);
     // Anything posted before the pump existed is delivered too.
-    ScheduleDrain();
+    m_wake();
 }
 
 ThreadMessagePump::~ThreadMessagePump() {
     // Waits for a wakeup in progress on another thread, so none reaches a pump that is gone.
     m_queue->SetWakeup(nullptr);
     if (s_current == this) s_current = nullptr;
-}
-
-void ThreadMessagePump::ScheduleDrain() {
-    // Qt takes ownership of the event.
-    QCoreApplication::postEvent(this, std::make_unique<QEvent>(kWakeEvent).release());
-}
-
-bool ThreadMessagePump::event(QEvent* event) {
-    if (event->type() != kWakeEvent) return QObject::event(event);
-    Drain();
-    return true;
 }
 
 void ThreadMessagePump::Drain() {
@@ -47,17 +41,12 @@ void ThreadMessagePump::DeliverQueuedMessages() {
     if (s_current) s_current->Drain();
 }
 
-ThreadMessagePump::ModalScope::ModalScope() { ++s_modalDepth; }
-
-ThreadMessagePump::ModalScope::~ModalScope() {
-    if (--s_modalDepth == 0 && s_current)
-        s_current->m_queue->Post({WM_MODAL_LOOPS_ENDED, 0, nullptr});
+void ThreadMessagePump::PostToCurrent(platform::ThreadMessage message) {
+    if (s_current) s_current->m_queue->Post(std::move(message));
 }
-
-bool ThreadMessagePump::ModalScope::IsOpen() { return s_modalDepth > 0; }
 
 ThreadMessagePump::HoldScope::HoldScope() { ++s_holdDepth; }
 
 ThreadMessagePump::HoldScope::~HoldScope() {
-    if (--s_holdDepth == 0 && s_current) s_current->ScheduleDrain();
+    if (--s_holdDepth == 0 && s_current) s_current->m_wake();
 }

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/boltmender_dlg.h"
 #include "bench_support.h"
+#include "frontend/qt/boltmender_dlg.h"
 #include "window_bench_support.h"
 
 namespace {

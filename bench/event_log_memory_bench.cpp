@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/boltmender_dlg.h"
-#include "app/event_log_bound.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/event_log_bound.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
 #include "window_bench_support.h"

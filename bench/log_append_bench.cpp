@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/boltmender_dlg.h"
 #include "bench_support.h"
+#include "frontend/qt/boltmender_dlg.h"
 #include "measure/process_usage.h"
 #include "window_bench_support.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/boltmender_dlg.h"
-#include "app/log_box_lines.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/log_box_lines.h"
 #include "window_bench_support.h"
 
 namespace {

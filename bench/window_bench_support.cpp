@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/message_box.h"
+#include "frontend/qt/message_box.h"
 
 namespace bench_support {
 

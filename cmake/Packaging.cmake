@@ -60,7 +60,7 @@ install(FILES "${PROJECT_BINARY_DIR}/packaging/Boltmender.1.gz" DESTINATION ${CM
 install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
   RENAME boltmender)
 
-# The Qt targets that app/ found are visible only there.
+# The Qt targets that frontend/qt/ found are visible only there.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 find_program(BOLTMENDER_DPKG_SHLIBDEPS dpkg-shlibdeps

@@ -11,21 +11,33 @@ inline constexpr unsigned IDM_ABOUT = 0x0010;
 // The controls' identifiers as X(symbol, value): one list makes both the
 // constants and the table of their names, so each symbol is written once.
 // IDOK, IDCANCEL and IDC_STATIC are the ones the other platform predefines.
+#define BOLTMENDER_OWN_CONTROL_IDS(X) \
+    X(IDC_EVENT_LOG, 1000)            \
+    X(IDC_COMMAND_LINE, 1001)         \
+    X(IDC_BROWSE, 1002)               \
+    X(IDC_AUTO_START, 1003)           \
+    X(IDC_START, 1004)                \
+    X(IDC_STOP, 1005)                 \
+    X(IDC_SAVE_SETTINGS, 1006)
 #define BOLTMENDER_CONTROL_IDS(X) \
-    X(IDC_EVENT_LOG, 1000)        \
-    X(IDC_COMMAND_LINE, 1001)     \
-    X(IDC_BROWSE, 1002)           \
-    X(IDC_AUTO_START, 1003)       \
-    X(IDC_START, 1004)            \
-    X(IDC_STOP, 1005)             \
-    X(IDC_SAVE_SETTINGS, 1006)    \
+    BOLTMENDER_OWN_CONTROL_IDS(X) \
     X(IDOK, 1)                    \
     X(IDCANCEL, 2)                \
     X(IDC_STATIC, -1)
 
 #define BOLTMENDER_DEFINE_CONTROL_ID(symbol, value) inline constexpr int symbol = value;
-BOLTMENDER_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
+BOLTMENDER_OWN_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
 #undef BOLTMENDER_DEFINE_CONTROL_ID
+// The system's headers define these as macros on Windows.
+#ifndef IDOK
+inline constexpr int IDOK = 1;
+#endif
+#ifndef IDCANCEL
+inline constexpr int IDCANCEL = 2;
+#endif
+#ifndef IDC_STATIC
+inline constexpr int IDC_STATIC = -1;
+#endif
 
 struct ControlSymbol {
     int id;

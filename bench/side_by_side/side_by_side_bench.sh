@@ -24,14 +24,14 @@ usage: side_by_side_bench.sh [--idle-seconds N] [--kills N] [--boltmender PATH] 
   --idle-seconds N   how long to count processor time while nothing happens, once with the
                      utility's window minimized and once shown (default 60)
   --kills N          how many times to kill each supervisor's program (default 10)
-  --boltmender PATH  the utility to run (default $repo/build/app/Boltmender)
+  --boltmender PATH  the utility to run (default $repo/build/frontend/qt/Boltmender)
   --minimal PATH     the minimal Qt dialog (default $repo/build/bench/startup/minimal_dialog)
 EOF
 }
 
 idle_seconds=60
 kills=10
-boltmender="$repo/build/app/Boltmender"
+boltmender="$repo/build/frontend/qt/Boltmender"
 minimal="$repo/build/bench/startup/minimal_dialog"
 while (($#)); do
     case $1 in

@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "app/boltmender_dlg.h"
-#include "app/event_log_bound.h"
-#include "app/thread_message_pump.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/event_log_bound.h"
+#include "frontend/qt/qt_message_pump.h"
 #include "monitor/app_monitor.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
 
     // As the application object runs the main window, with other timings.
     CBoltmenderDlg* mainWindow = nullptr;
-    const ThreadMessagePump pump([&mainWindow](platform::ThreadMessage& message) {
+    const QtMessagePump pump([&mainWindow](platform::ThreadMessage& message) {
         if (mainWindow) mainWindow->PreTranslateMessage(message);
     });
     CBoltmenderDlg dialog(arguments.join(' '), kTimings);

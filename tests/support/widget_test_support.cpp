@@ -10,9 +10,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/boltmender_dlg.h"
-#include "app/busy_wait.h"
-#include "app/thread_message_pump.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/busy_wait.h"
+#include "frontend/qt/qt_message_pump.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -80,7 +80,7 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     });
     watchdog.start(120000);
     // As the application object does: messages with no target window go to the main window.
-    const ThreadMessagePump pump(
+    const QtMessagePump pump(
         [&dialog](platform::ThreadMessage& message) { dialog.PreTranslateMessage(message); });
     return dialog.DoModal();
 }

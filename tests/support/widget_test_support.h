@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/message_box.h"
+#include "frontend/qt/message_box.h"
 #include "monitor/app_monitor.h"
 #include "monitor_test_support.h"
 #include "test_support.h"
 
-#include "app/boltmender_dlg.h"
+#include "frontend/qt/boltmender_dlg.h"
 
 // A private working folder and profile for one test, restored afterwards. The
 // application's message boxes are answered here and recorded, never shown.

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/boltmender_dlg.h"
-#include "app/log_box_lines.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/log_box_lines.h"
 #include "res/resource.h"
 #include "scoped_environment.h"
 #include "widget_test_support.h"

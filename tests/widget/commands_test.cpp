@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/boltmender_dlg.h"
-#include "app/busy_wait.h"
-#include "app/program_file_dialog.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/busy_wait.h"
+#include "frontend/qt/program_file_dialog.h"
 #include "platform/local_timestamp.h"
 #include "res/messages.h"
 #include "res/resource.h"

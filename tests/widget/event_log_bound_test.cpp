@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/boltmender_dlg.h"
-#include "app/event_log_bound.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/event_log_bound.h"
 #include "res/messages.h"
 #include "widget_test_support.h"
 

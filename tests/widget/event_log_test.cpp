@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/boltmender_dlg.h"
-#include "app/log_box_lines.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/log_box_lines.h"
 #include "platform/text_file.h"
 #include "res/resource.h"
 #include "widget_test_support.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "app/boltmender_dlg.h"
+#include "frontend/qt/boltmender_dlg.h"
 #include "platform/unique_fd.h"
 #include "res/resource.h"
 #include "widget_test_support.h"

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "app/boltmender_dlg.h"
-#include "app/dialog_builder.h"
+#include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/dialog_builder.h"
 #include "res/dialog_template.h"
 #include "res/product_version.h"
 #include "res/resource.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/boltmender_dlg.h"
+#include "frontend/qt/boltmender_dlg.h"
 #include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
 #include "widget_test_support.h"

@@ -1,4 +1,5 @@
-#include "app/thread_message_pump.h"
+#include "app/modal_scope.h"
+#include "frontend/qt/qt_message_pump.h"
 
 #include <QTest>
 #include <thread>
@@ -16,7 +17,7 @@ void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
     std::vector<std::uintptr_t> received;
     bool onThisThread = true;
     const std::thread::id self = std::this_thread::get_id();
-    ThreadMessagePump pump([&](platform::ThreadMessage& message) {
+    QtMessagePump pump([&](platform::ThreadMessage& message) {
         received.push_back(message.wParam);
         onThisThread = onThisThread && std::this_thread::get_id() == self;
     });
@@ -32,7 +33,7 @@ void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
 
 void ThreadMessagePumpTest::holdScopesKeepMessagesBackInOrder() {
     std::vector<std::string> received;
-    ThreadMessagePump pump([&](platform::ThreadMessage& message) {
+    QtMessagePump pump([&](platform::ThreadMessage& message) {
         received.push_back(message.text ? *message.text : "");
     });
     const platform::ThreadRef target = platform::CurrentThreadQueue();
@@ -56,14 +57,14 @@ void ThreadMessagePumpTest::holdScopesKeepMessagesBackInOrder() {
 
 void ThreadMessagePumpTest::modalLoopsLetMessagesThroughAndAnnounceTheirEnd() {
     std::vector<std::pair<unsigned, bool>> received;
-    ThreadMessagePump pump([&](platform::ThreadMessage& message) {
-        received.emplace_back(message.message, ThreadMessagePump::ModalScope::IsOpen());
+    QtMessagePump pump([&](platform::ThreadMessage& message) {
+        received.emplace_back(message.message, ModalScope::IsOpen());
     });
     const platform::ThreadRef target = platform::CurrentThreadQueue();
     {
-        const ThreadMessagePump::ModalScope outer;
+        const ModalScope outer;
         {
-            const ThreadMessagePump::ModalScope inner;
+            const ModalScope inner;
             std::thread([target] {
                 platform::PostThreadMessage(target, {1025, 0, nullptr});
             }).join();

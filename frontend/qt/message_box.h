@@ -5,9 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-enum class MessageIcon { Warning, Critical };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+#include "app/main_window_view.h"
 
 // Shows the box modally and returns the answer. While a hook is set, the hook
 // answers instead and no box is shown.

@@ -12,12 +12,13 @@
 #include <functional>
 
 #include "about_dlg.h"
+#include "app/modal_scope.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
+#include "qt_user_profile.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
-#include "thread_message_pump.h"
 
 namespace {
 
@@ -52,18 +53,17 @@ class ExposeWatcher : public QObject {
 }  // namespace
 
 CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
-    : m_hIcon(LoadIconResource(IDI_MAIN)),
-      m_monitor(timings),
-      m_lpCmdLine(std::move(commandLineArguments)) {}
+    : MainWindowLogic(commandLineArguments.toStdString(), std::make_unique<QtUserProfile>(),
+                      timings),
+      m_hIcon(LoadIconResource(IDI_MAIN)) {}
 
 CBoltmenderDlg::~CBoltmenderDlg() = default;
 
 int CBoltmenderDlg::DoModal() {
     m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN));
     BindCommands();
-    m_bEnded = false;
     OnInitDialog();
-    if (m_bEnded) return m_nResult;
+    if (HasEnded()) return m_nResult;
     if (!isVisible()) {
         // The template is placed at 0, 0: centred on the screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -83,7 +83,7 @@ int CBoltmenderDlg::DoModal() {
     if (minimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     if (minimized) MinimizeWhenExposed();
-    if (!m_bEnded) loop.exec();
+    if (!HasEnded()) loop.exec();
     return m_nResult;
 }
 
@@ -125,13 +125,7 @@ bool CBoltmenderDlg::OnInitDialog() {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
     }
     setWindowIcon(m_hIcon);
-    if (!OpenLogFile()) {
-        m_bStartupFailed = true;
-        EndDialog(IDCANCEL);
-        return true;
-    }
-    LoadSettings();
-    HandleAutoSwitch();
+    CompleteStartup();
     return true;
 }
 
@@ -197,7 +191,7 @@ void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos) {
         about->setData(IDM_ABOUT);
     }
     // The menu's loop is a nested one: notifications wait until it is closed.
-    const ThreadMessagePump::ModalScope modal;
+    const ModalScope modal;
     menu.exec(globalPos);
 }
 
@@ -208,14 +202,16 @@ void CBoltmenderDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CBoltmenderDlg::reject() {
-    // Escape is pressed by habit to cancel an edit; while monitoring it must
-    // not leave the application unwatched without a word.
-    if (m_btnStop != nullptr && m_btnStop->isEnabled() && !ConfirmCloseWhileMonitoring()) return;
-    EndDialog(IDCANCEL);
+    // Before the controls exist there is nothing to ask.
+    if (m_btnStop == nullptr) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    OnCancel();
 }
 
 void CBoltmenderDlg::EndDialog(int result) {
-    m_bEnded = true;
+    OnDialogEnded();
     m_nResult = result;
     QDialog::done(result);
 }

@@ -4,9 +4,9 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
+#include "app/modal_scope.h"
 #include "qt_ownership.h"
 #include "res/messages.h"
-#include "thread_message_pump.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class ExecutableFilesOnly : public QSortFilterProxyModel {
 void SetProgramFileHook(ProgramFileHook hook) { Hook() = std::move(hook); }
 
 std::optional<QString> ChooseProgramFile(QWidget* parent) {
-    const ThreadMessagePump::ModalScope modal;
+    const ModalScope modal;
     if (Hook()) return Hook()();
 
     QFileDialog dialog(parent);

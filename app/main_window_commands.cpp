@@ -1,39 +1,39 @@
 // The window's commands and the monitor's notifications.
 #include <exception>
 
-#include "boltmender_dlg.h"
-#include "busy_wait.h"
-#include "desktop_notification.h"
-#include "message_box.h"
+#include "main_window_logic.h"
+#include "modal_scope.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
-#include "program_file_dialog.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
-#include "thread_message_pump.h"
-#include "wait_cursor.h"
 
 namespace {
 
 // Platform failures give their message as a 255-character buffer would.
 constexpr std::size_t kMaxExceptionText = 254;
 
+class WaitCursorScope {
+  public:
+    explicit WaitCursorScope(MainWindowView& view) : m_view(view) { m_view.BeginWaitCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+    ~WaitCursorScope() { m_view.EndWaitCursor(); }
+
+  private:
+    MainWindowView& m_view;
+};
+
 }  // namespace
 
-void CBoltmenderDlg::HandleAutoSwitch() {
-    if (!m_lpCmdLine.toLower().contains(QLatin1String("-auto"))) return;
-    Minimize();
-    OnStartMonitoring();
-}
-
-void CBoltmenderDlg::OnStartMonitoring() {
+void MainWindowLogic::OnStartMonitoring() {
     // Only one command waits at a time: the monitor is not to be called twice at once.
     if (IsBusy()) return;
-    const std::string commandLine = m_editCommandLine->text().toStdString();
+    const std::string commandLine = CommandLineText();
     std::string errorText;
     {
-        const WaitCursor waiting;
+        const WaitCursorScope waiting(*this);
         try {
             // Refused before it is logged: a line break in it would forge entries.
             if (const platform::CommandLineRefusal refusal =
@@ -56,9 +56,8 @@ void CBoltmenderDlg::OnStartMonitoring() {
     if (!errorText.empty()) {
         LogError(errorText);
         if (IsIconic()) {
-            NotifyDesktop(*this, errorText);
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            show();
+            NotifyDesktop(errorText);
+            Restore();
             SetForegroundWindow();
         }
         ShowError(errorText);
@@ -67,21 +66,11 @@ void CBoltmenderDlg::OnStartMonitoring() {
     ShowMonitoringState(true);
 }
 
-void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
-    QPushButton* const on = monitoring ? m_btnStop : m_btnStart;
-    QPushButton* const off = monitoring ? m_btnStart : m_btnStop;
-    on->setEnabled(true);
-    // The focus on the button that goes off moves to the other one, the next
-    // the user will want, rather than on along the tab order.
-    if (focusWidget() == off) on->setFocus();
-    off->setEnabled(false);
-}
-
-void CBoltmenderDlg::OnStopMonitoring() {
+void MainWindowLogic::OnStopMonitoring() {
     if (IsBusy()) return;
     LogEvent(LoadResourceString(IDS_STOPPING));
     {
-        const WaitCursor waiting;
+        const WaitCursorScope waiting(*this);
         // What a relaunch under way reported before the thread ended is logged
         // before the stop is.
         RunWhileBusy([this] { m_monitor.Stop(platform::INFINITE); });
@@ -90,44 +79,39 @@ void CBoltmenderDlg::OnStopMonitoring() {
     ShowMonitoringState(false);
 }
 
-void CBoltmenderDlg::OnBrowse() {
-    const std::optional<QString> chosen = ChooseProgramFile(this);
+void MainWindowLogic::OnBrowse() {
+    const std::optional<std::string> chosen = ChooseProgramFile();
     if (!chosen) return;
     // The path replaces the whole field, quoted when the command line's rules
     // would otherwise split or expand it.
-    m_editCommandLine->setText(
-        QString::fromStdString(platform::QuoteCommandWord(chosen->toStdString())));
+    SetCommandLineText(platform::QuoteCommandWord(*chosen));
 }
 
-void CBoltmenderDlg::OnSaveSettings() { SaveSettings(); }
+void MainWindowLogic::OnSaveSettings() { SaveSettings(); }
 
-void CBoltmenderDlg::OnClose() {
-    if (m_btnStop->isEnabled() && !ConfirmCloseWhileMonitoring()) return;
+void MainWindowLogic::OnClose() {
+    if (IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
     SaveSettings();
     EndDialog(IDCANCEL);
 }
 
-bool CBoltmenderDlg::ConfirmCloseWhileMonitoring() {
-    const MessageAnswer answer =
-        AppMessageBox(this, QString::fromStdString(LoadResourceString(IDS_CONFIRM_CLOSE)),
-                      MessageIcon::Warning, MessageButtons::YesNo);
+void MainWindowLogic::OnCancel() {
+    // Escape is pressed by habit to cancel an edit; while monitoring it must
+    // not leave the application unwatched without a word.
+    if (IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
+    EndDialog(IDCANCEL);
+}
+
+bool MainWindowLogic::ConfirmCloseWhileMonitoring() {
+    const MessageAnswer answer = ShowMessageBox(LoadResourceString(IDS_CONFIRM_CLOSE),
+                                                MessageIcon::Warning, MessageButtons::YesNo);
     if (answer != MessageAnswer::Yes) return false;
     LogEvent(LoadResourceString(IDS_CLOSED));
     return true;
 }
 
-bool CBoltmenderDlg::PreTranslateMessage(platform::ThreadMessage& message) {
-    if (message.message == WM_MODAL_LOOPS_ENDED) {
-        ShowDeferredFailures();
-        return true;
-    }
-    if (message.message != WM_MONITOR_NOTIFY) return false;
-    OnMonitorNotify(message.wParam, std::move(message.text), message.time);
-    return true;
-}
-
-void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
-                                     std::time_t when) {
+void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
+                                      std::time_t when) {
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
     if (wParam == kMonitorRestarted) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));
@@ -145,14 +129,14 @@ void CBoltmenderDlg::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std:
     // The entry and the desktop's notification go out at once; the box, and
     // the return to Idle after it, wait until no box or wait of ours is open.
     LogEvent(text, when);
-    NotifyDesktop(*this, text);
+    NotifyDesktop(text);
     m_deferredFailures.push_back(std::move(text));
     ShowDeferredFailures();
 }
 
-void CBoltmenderDlg::ShowDeferredFailures() {
+void MainWindowLogic::ShowDeferredFailures() {
     // A window that has ended asks nothing more; its entries are written.
-    while (!m_bEnded && !ThreadMessagePump::ModalScope::IsOpen() && !m_deferredFailures.empty()) {
+    while (!m_bEnded && !ModalScope::IsOpen() && !m_deferredFailures.empty()) {
         const std::string text = std::move(m_deferredFailures.front());
         m_deferredFailures.pop_front();
         ShowError(text);
@@ -160,15 +144,6 @@ void CBoltmenderDlg::ShowDeferredFailures() {
     }
 }
 
-void CBoltmenderDlg::ShowError(const std::string& text) {
-    AppMessageBox(this, QString::fromStdString(text), MessageIcon::Critical, MessageButtons::Ok);
-}
-
-bool CBoltmenderDlg::IsIconic() const { return isMinimized(); }
-
-void CBoltmenderDlg::Minimize() { setWindowState(windowState() | Qt::WindowMinimized); }
-
-void CBoltmenderDlg::SetForegroundWindow() {
-    raise();
-    activateWindow();
+void MainWindowLogic::ShowError(const std::string& text) {
+    ShowMessageBox(text, MessageIcon::Critical, MessageButtons::Ok);
 }

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "boltmender_dlg.h"
-#include "thread_message_pump.h"
+#include "qt_message_pump.h"
 
 CBoltmenderApp::CBoltmenderApp(QString commandLineArguments)
     : m_lpCmdLine(std::move(commandLineArguments)) {}
@@ -12,7 +12,7 @@ bool CBoltmenderApp::InitInstance() {
     // The profile lives under the organisation's name, then the application's.
     QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
 
-    const ThreadMessagePump pump([this](platform::ThreadMessage& message) {
+    const QtMessagePump pump([this](platform::ThreadMessage& message) {
         if (m_pMainWnd) m_pMainWnd->PreTranslateMessage(message);
     });
     {

@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
+#include "app/modal_scope.h"
 #include "dialog_builder.h"
 #include "res/resource.h"
-#include "thread_message_pump.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     const std::vector<BuiltControl> controls = BuildDialog(*this, *FindDialogTemplate(IDD_ABOUT));
@@ -14,6 +14,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 }
 
 int CAboutDlg::DoModal() {
-    const ThreadMessagePump::ModalScope modal;
+    const ModalScope modal;
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 
-#include "thread_message_pump.h"
+#include "app/modal_scope.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ MessageAnswer AppMessageBox(QWidget* parent, const QString& text, MessageIcon ic
                             MessageButtons buttons) {
     const MessageBoxRequest request{QCoreApplication::applicationName(), text, icon, buttons};
     // Whatever answers, notifications wait until the box is gone.
-    const ThreadMessagePump::ModalScope modal;
+    const ModalScope modal;
     if (Hook()) return Hook()(request);
 
     QMessageBox box(

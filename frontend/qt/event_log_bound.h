@@ -5,15 +5,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-// Lines (blocks) of entries the box keeps at most, below its notice. A relaunch
-// entry is one line, shown on two in a box of the usual width, and each costs
-// about 1.4 KiB in the box once laid out; 2,000 of them add about a tenth to the
-// window's resident memory. That is months of a handful of entries a day, weeks
-// of fifty, and still the last nine hours of a program that crashes right after
-// its survival wait; the log file keeps every entry anyway.
-inline constexpr int kEventLogMaxLines = 2000;
-// Lines dropped at once when the box is past its bound.
-inline constexpr int kEventLogDropLines = 100;
+#include "app/log_box_limits.h"
 
 // Adds `text` at the end of `box`. Past `maxLines` it drops the oldest lines,
 // down to kEventLogDropLines fewer, and keeps `notice` as the box's first line.

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "thread_message_pump.h"
+#include "app/modal_scope.h"
+#include "app/thread_message_pump.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void RunWhileBusy(const std::function<void()>& call) {
     std::exception_ptr failure;
     // A nested loop of ours: the box of a failure reported meanwhile waits
     // until the command is done.
-    const ThreadMessagePump::ModalScope modal;
+    const ModalScope modal;
     {
         const BusyDepth busy;
         const ThreadMessagePump::HoldScope hold;

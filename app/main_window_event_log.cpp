@@ -1,0 +1,47 @@
+// The event log: entries in the log box and, at once, in the log file.
+#include "main_window_logic.h"
+#include "platform/local_timestamp.h"
+#include "platform/message_format.h"
+#include "res/messages.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+
+const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
+
+bool MainWindowLogic::OpenLogFile() {
+    std::optional<platform::FileError> failure = m_logFile.Open(kLogFileName);
+    if (!failure) return true;
+    ReportFileError(*failure);
+    return false;
+}
+
+void MainWindowLogic::LogEvent(const std::string& message) {
+    LogEvent(message, std::time(nullptr));
+}
+
+void MainWindowLogic::LogEvent(const std::string& message, std::time_t when) {
+    const std::string line = EventLogEntryText(platform::LocalTimestamp(when), message);
+    AppendToEventLog(line);
+    WriteToLogFile(line);
+}
+
+void MainWindowLogic::LogError(const std::string& errorText) {
+    std::string entry = platform::FormatInsert(LoadResourceString(IDS_ERROR_ENTRY), {errorText});
+    // The system's descriptions bring their own line end; a text without one
+    // would glue the next entry onto its line. A closing CR only lacks its LF.
+    if (entry.empty() || entry.back() != '\n') entry += entry.ends_with('\r') ? "\n" : "\r\n";
+    AppendToEventLog(entry);
+    WriteToLogFile(entry);
+}
+
+void MainWindowLogic::AppendToEventLog(const std::string& text) { AppendToLogBox(text); }
+
+void MainWindowLogic::WriteToLogFile(const std::string& text) {
+    if (std::optional<platform::FileError> failure = m_logFile.WriteString(text)) {
+        ReportFileError(*failure);
+    }
+}
+
+void MainWindowLogic::ReportFileError(const platform::FileError& failure) {
+    ShowMessageBox(DescribeFileError(failure), MessageIcon::Warning, MessageButtons::Ok);
+}

@@ -1,0 +1,77 @@
+// The main window on Qt: builds the controls from the template, shows what the
+// window's logic asks and passes the window's events on to it.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "app/main_window_logic.h"
+#include "dialog_builder.h"
+
+class CBoltmenderDlg : public QDialog, public MainWindowLogic {
+  public:
+    // `commandLineArguments`: the program's arguments after its name, joined by blanks.
+    explicit CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings = {});
+    ~CBoltmenderDlg() override;
+
+    // Runs the start-up, then the modal loop unless the start-up ended the
+    // dialog; returns IDOK or IDCANCEL.
+    int DoModal();
+
+    // The dialog's cancel command (the Escape key).
+    void reject() override;
+
+    // The view.
+    std::string CommandLineText() const override;
+    void SetCommandLineText(const std::string& text) override;
+    bool IsAutoStartChecked() const override;
+    void SetAutoStartChecked(bool checked) override;
+    void ShowMonitoringState(bool monitoring) override;
+    bool IsStopEnabled() const override;
+    void AppendToLogBox(const std::string& entry) override;
+    MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
+                                 MessageButtons buttons) override;
+    std::optional<std::string> ChooseProgramFile() override;
+    void RunWhileBusy(const std::function<void()>& call) override;
+    bool IsBusy() const override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool IsIconic() const override;
+    void Minimize() override;
+    void Restore() override;
+    void SetForegroundWindow() override;
+    void NotifyDesktop(const std::string& text) override;
+    void EndDialog(int result) override;
+
+  protected:
+    virtual bool OnInitDialog();
+    void OnSysCommand(unsigned nID, long lParam);
+
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shift+F10 and the Menu key in any control open the window's menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void DoDataExchange();
+    void BindCommands();
+    void MinimizeWhenExposed();
+    void ShowContextMenu(const QPoint& globalPos);
+    QPoint KeyboardMenuPosition() const;
+
+    QIcon m_hIcon;
+    QLineEdit* m_editCommandLine = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPlainTextEdit* m_editEventLog = nullptr;
+    QCheckBox* m_chkAutoStart = nullptr;
+
+    std::vector<BuiltControl> m_controls;
+    QString m_strAboutMenu;  // empty when the window has no About item
+    int m_nResult = 0;
+};

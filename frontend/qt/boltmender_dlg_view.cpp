@@ -1,0 +1,92 @@
+// What the window's logic shows and asks, on Qt's widgets.
+#include <QApplication>
+
+#include "boltmender_dlg.h"
+#include "busy_wait.h"
+#include "desktop_notification.h"
+#include "event_log_bound.h"
+#include "log_box_lines.h"
+#include "message_box.h"
+#include "program_file_dialog.h"
+#include "res/messages.h"
+
+namespace {
+
+// CR LF is one line break in the box; a lone CR or LF breaks the line too.
+QString ForDisplay(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+}  // namespace
+
+std::string CBoltmenderDlg::CommandLineText() const {
+    return m_editCommandLine->text().toStdString();
+}
+
+void CBoltmenderDlg::SetCommandLineText(const std::string& text) {
+    m_editCommandLine->setText(QString::fromStdString(text));
+}
+
+bool CBoltmenderDlg::IsAutoStartChecked() const { return m_chkAutoStart->isChecked(); }
+
+void CBoltmenderDlg::SetAutoStartChecked(bool checked) { m_chkAutoStart->setChecked(checked); }
+
+void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
+    QPushButton* const on = monitoring ? m_btnStop : m_btnStart;
+    QPushButton* const off = monitoring ? m_btnStart : m_btnStop;
+    on->setEnabled(true);
+    // The focus on the button that goes off moves to the other one, the next
+    // the user will want, rather than on along the tab order.
+    if (focusWidget() == off) on->setFocus();
+    off->setEnabled(false);
+}
+
+bool CBoltmenderDlg::IsStopEnabled() const { return m_btnStop->isEnabled(); }
+
+void CBoltmenderDlg::AppendToLogBox(const std::string& entry) {
+    // Composed once, not with every entry.
+    static const QString notice = QString::fromStdString(
+        ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
+    AppendBounded(*m_editEventLog, CutOverlongLines(ForDisplay(entry)), notice);
+}
+
+MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,
+                                             MessageButtons buttons) {
+    // A box of the start-up, before the window is shown, stands on its own.
+    return AppMessageBox(isVisible() ? this : nullptr, QString::fromStdString(text), icon, buttons);
+}
+
+std::optional<std::string> CBoltmenderDlg::ChooseProgramFile() {
+    const std::optional<QString> chosen = ::ChooseProgramFile(this);
+    if (!chosen) return std::nullopt;
+    return chosen->toStdString();
+}
+
+void CBoltmenderDlg::RunWhileBusy(const std::function<void()>& call) { ::RunWhileBusy(call); }
+
+bool CBoltmenderDlg::IsBusy() const { return ::IsBusy(); }
+
+// Qt sends the cursor change to the window system at once, so it shows at
+// once, whatever the thread does next.
+void CBoltmenderDlg::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void CBoltmenderDlg::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+bool CBoltmenderDlg::IsIconic() const { return isMinimized(); }
+
+void CBoltmenderDlg::Minimize() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void CBoltmenderDlg::Restore() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+void CBoltmenderDlg::SetForegroundWindow() {
+    raise();
+    activateWindow();
+}
+
+void CBoltmenderDlg::NotifyDesktop(const std::string& text) { ::NotifyDesktop(*this, text); }

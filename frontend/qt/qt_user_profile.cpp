@@ -1,0 +1,78 @@
+#include "qt_user_profile.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <errno.h>
+
+#include <filesystem>
+
+#include "platform/write_probe.h"
+#include "profile_raw_value.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Boltmender");
+const QString kCommandLineEntry = QStringLiteral("CmdLine");
+const QString kCommandLineKey = QStringLiteral("Boltmender/CmdLine");
+const QString kAutoStartKey = QStringLiteral("Boltmender/AutoStart");
+
+QSettings OpenProfile() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+}  // namespace
+
+platform::ProfileSettings QtUserProfile::Load() {
+    const QSettings profile = OpenProfile();
+    const QVariant stored = profile.value(kCommandLineKey, QString());
+    QString commandLine = stored.toString();
+    m_commandLineBytes.reset();
+    // A hand-written line that the reader took apart (a list at its commas, a
+    // comment from a semicolon on, quotes dropped) is shown as written. Its
+    // escapes, and lines the writer wrote, are read as the reader reads them.
+    if (const std::optional<QByteArray> raw =
+            RawIniValue(profile.fileName(), kSection, kCommandLineEntry)) {
+        const bool takenApart =
+            stored.typeId() != QMetaType::QString ||
+            ((raw->contains(';') || raw->contains('"')) && IniFormOf(commandLine) != *raw);
+        if (!QUtf8StringView(*raw).isValidUtf8()) {
+            // Shown as well as it can be, but never saved over unless edited.
+            commandLine = QString::fromUtf8(*raw);
+            m_commandLineBytes = *raw;
+        } else if (takenApart) {
+            commandLine = QString::fromUtf8(*raw);
+        }
+    }
+    m_strLoadedCommandLine = commandLine.toStdString();
+    // Any value that reads as a non-zero integer counts as checked.
+    bool isInteger = false;
+    const qlonglong autoStart = profile.value(kAutoStartKey, 0).toLongLong(&isInteger);
+    return {m_strLoadedCommandLine, isInteger && autoStart != 0};
+}
+
+platform::ProfileSaveResult QtUserProfile::Save(const platform::ProfileSettings& settings) {
+    QSettings profile = OpenProfile();
+    const bool keepStoredBytes =
+        m_commandLineBytes && settings.commandLine == m_strLoadedCommandLine;
+    if (!keepStoredBytes) {
+        profile.setValue(kCommandLineKey, QString::fromStdString(settings.commandLine));
+    }
+    profile.setValue(kAutoStartKey, settings.autoStart ? 1 : 0);
+    profile.sync();
+    // The writer stores every entry anew, as text: bytes that were not text
+    // would come back changed.
+    const bool storedBytesKept =
+        !keepStoredBytes ||
+        RestoreRawIniValue(profile.fileName(), kSection, kCommandLineEntry, *m_commandLineBytes);
+    // The writer reports a failed write as an access error and gives no cause;
+    // the folder and file in its way tell it. Some obstacles it does not even
+    // report. A format error is one of reading: a damaged profile, now replaced.
+    const std::filesystem::path file = profile.fileName().toStdString();
+    const int obstacle = platform::FileReplaceError(file);
+    if (obstacle != 0 || profile.status() == QSettings::AccessError || !storedBytesKept) {
+        return {obstacle != 0 ? obstacle : EIO, file.string()};
+    }
+    return {0, file.string()};
+}
