@@ -1,7 +1,7 @@
 #include "about_dlg.h"
 
 #include "app/modal_scope.h"
-#include "resource_ids.h"
+#include "res/resource.h"
 
 INT_PTR CAboutDlg::DoModal() {
     const ModalScope modal;

@@ -5,8 +5,8 @@
 #include "about_dlg.h"
 #include "app/thread_message_pump.h"
 #include "res/messages.h"
+#include "res/resource.h"
 #include "res/string_table.h"
-#include "resource_ids.h"
 #include "wide_text.h"
 
 namespace {

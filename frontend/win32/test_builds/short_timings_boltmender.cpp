@@ -5,8 +5,8 @@
 // its application name, and with it its profile, are the shipped program's.
 #include "frontend/win32/boltmender_app.h"
 #include "frontend/win32/boltmender_dlg.h"
-#include "frontend/win32/resource_ids.h"
 #include "frontend/win32/wide_text.h"
+#include "res/resource.h"
 #include "res/string_table.h"
 
 namespace {
