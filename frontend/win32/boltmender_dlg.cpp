@@ -1,6 +1,9 @@
 #include "boltmender_dlg.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "about_dlg.h"
 #include "app/thread_message_pump.h"
@@ -15,6 +18,32 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric) {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN),
                                          IMAGE_ICON, GetSystemMetrics(widthMetric),
                                          GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
+// The dialog template `id` from the program's resources without its visible
+// style, so that the system does not show the window as soon as its start-up
+// returns: a start-up that failed has ended the dialog by then. Empty when
+// the template is missing.
+std::vector<std::byte> HiddenDialogTemplate(int id) {
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = resource ? SizeofResource(module, resource) : 0;
+    // The style follows the extended template's version, signature, help id
+    // and extended style; it opens the classic template.
+    constexpr std::size_t kExtendedStyleOffset = 3 * sizeof(DWORD);
+    if (data == nullptr || size < kExtendedStyleOffset + sizeof(DWORD)) return {};
+    std::vector<std::byte> copy(static_cast<const std::byte*>(data),
+                                static_cast<const std::byte*>(data) + size);
+    WORD signature;
+    std::memcpy(&signature, copy.data() + sizeof(WORD), sizeof signature);
+    const std::size_t styleOffset = signature == 0xFFFF ? kExtendedStyleOffset : 0;
+    DWORD style;
+    std::memcpy(&style, copy.data() + styleOffset, sizeof style);
+    style &= ~static_cast<DWORD>(WS_VISIBLE);
+    std::memcpy(copy.data() + styleOffset, &style, sizeof style);
+    return copy;
 }
 
 // Whether `message` is the Escape key pressed in `dialog` or one of its controls.
@@ -38,9 +67,17 @@ CBoltmenderDlg::~CBoltmenderDlg() {
 
 int CBoltmenderDlg::DoModal(const std::function<void()>& beforeLoop) {
     m_nResult = IDCANCEL;
-    const HWND created = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN),
-                                            nullptr, &DialogProc, reinterpret_cast<LPARAM>(this));
+    std::vector<std::byte> hiddenTemplate = HiddenDialogTemplate(IDD_MAIN);
+    const HWND created = hiddenTemplate.empty()
+                             ? nullptr
+                             : CreateDialogIndirectParamW(
+                                   GetModuleHandleW(nullptr),
+                                   reinterpret_cast<const DLGTEMPLATE*>(hiddenTemplate.data()),
+                                   nullptr, &DialogProc, reinterpret_cast<LPARAM>(this));
     if (created == nullptr && !HasEnded()) return -1;
+    // Shown once the start-up is done, unless it ended the dialog or "-auto"
+    // has shown it minimized.
+    if (!HasEnded() && !IsWindowVisible(created)) ShowWindow(created, SW_SHOWNORMAL);
     if (!HasEnded() && beforeLoop) beforeLoop();
     if (!HasEnded()) RunModalLoop();
     if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
