@@ -1,6 +1,7 @@
 #include "about_dlg.h"
 
 #include "app/modal_scope.h"
+#include "center_window.h"
 #include "res/resource.h"
 
 INT_PTR CAboutDlg::DoModal() {
@@ -12,6 +13,7 @@ INT_PTR CAboutDlg::DoModal() {
 INT_PTR CALLBACK CAboutDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
+            CenterWindow(window, GetWindow(window, GW_OWNER));
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

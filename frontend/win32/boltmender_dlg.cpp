@@ -1,12 +1,12 @@
 #include "boltmender_dlg.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "about_dlg.h"
 #include "app/thread_message_pump.h"
+#include "center_window.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -173,7 +173,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.Get()));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.Get()));
     // Before "-auto" minimizes it, so that it is restored to the middle.
-    CenterWindow();
+    CenterWindow(m_hWnd);
     CompleteStartup();
     // The focus goes to the first control in tab order.
     return TRUE;
@@ -186,19 +186,6 @@ void CBoltmenderDlg::AppendAboutMenuItem() {
     if (text.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, IDM_ABOUT, text.c_str());
-}
-
-void CBoltmenderDlg::CenterWindow() {
-    RECT window;
-    GetWindowRect(m_hWnd, &window);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
-    const RECT& area = monitor.rcWork;
-    const LONG x = area.left + ((area.right - area.left) - (window.right - window.left)) / 2;
-    const LONG y = area.top + ((area.bottom - area.top) - (window.bottom - window.top)) / 2;
-    SetWindowPos(m_hWnd, nullptr, std::max(area.left, x), std::max(area.top, y), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CBoltmenderDlg::OnSysCommand(UINT nID, LPARAM) {

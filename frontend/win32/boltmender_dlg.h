@@ -54,7 +54,6 @@ class CBoltmenderDlg : public MainWindowLogic {
     BOOL OnInitDialog();
     void DoDataExchange();
     void AppendAboutMenuItem();
-    void CenterWindow();
     bool OnSysCommand(UINT nID, LPARAM lParam);
     bool OnPaint();
     bool OnCommand(WORD id, WORD notification);
