@@ -10,9 +10,9 @@
 
 #include "boltmender_dlg.h"
 #include "message_box.h"
-#include "platform/autostart_entry.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
-#include "platform/write_probe.h"
+#include "platform/posix/write_probe.h"
 #include "profile_raw_value.h"
 #include "res/messages.h"
 
