@@ -10,22 +10,32 @@ inline constexpr unsigned IDM_ABOUT = 0x0010;
 
 // The controls' identifiers as X(symbol, value): one list makes both the
 // constants and the table of their names, so each symbol is written once.
-// IDOK, IDCANCEL and IDC_STATIC are the ones the other platform predefines.
-#define BOLTMENDER_CONTROL_IDS(X) \
-    X(IDC_EVENT_LOG, 1000)        \
-    X(IDC_COMMAND_LINE, 1001)     \
-    X(IDC_BROWSE, 1002)           \
-    X(IDC_AUTO_START, 1003)       \
-    X(IDC_START, 1004)            \
-    X(IDC_STOP, 1005)             \
-    X(IDC_SAVE_SETTINGS, 1006)    \
-    X(IDOK, 1)                    \
-    X(IDCANCEL, 2)                \
+// IDOK, IDCANCEL and IDC_STATIC are the ones the other platform predefines;
+// its system headers define the first two as macros of the same values.
+#define BOLTMENDER_OWN_CONTROL_IDS(X) \
+    X(IDC_EVENT_LOG, 1000)            \
+    X(IDC_COMMAND_LINE, 1001)         \
+    X(IDC_BROWSE, 1002)               \
+    X(IDC_AUTO_START, 1003)           \
+    X(IDC_START, 1004)                \
+    X(IDC_STOP, 1005)                 \
+    X(IDC_SAVE_SETTINGS, 1006)        \
     X(IDC_STATIC, -1)
+#define BOLTMENDER_SYSTEM_CONTROL_IDS(X) \
+    X(IDOK, 1)                           \
+    X(IDCANCEL, 2)
+#define BOLTMENDER_CONTROL_IDS(X) BOLTMENDER_OWN_CONTROL_IDS(X) BOLTMENDER_SYSTEM_CONTROL_IDS(X)
 
 #define BOLTMENDER_DEFINE_CONTROL_ID(symbol, value) inline constexpr int symbol = value;
-BOLTMENDER_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
+BOLTMENDER_OWN_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
+#ifndef IDOK
+BOLTMENDER_SYSTEM_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
+#endif
 #undef BOLTMENDER_DEFINE_CONTROL_ID
+#define BOLTMENDER_CHECK_CONTROL_ID(symbol, value) \
+    static_assert(symbol == value, #symbol " has the value of the list");
+BOLTMENDER_SYSTEM_CONTROL_IDS(BOLTMENDER_CHECK_CONTROL_ID)
+#undef BOLTMENDER_CHECK_CONTROL_ID
 
 struct ControlSymbol {
     int id;
