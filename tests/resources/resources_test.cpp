@@ -298,6 +298,64 @@ void TemplatesAreTheData() {
     }
 }
 
+// What the system's dialog manager makes of the templates.
+INT_PTR CALLBACK NoHandling(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void DialogsAreMadeAsTheData() {
+    for (const DialogTemplate& dialog : DialogTemplates()) {
+        const std::string where = "dialog " + std::to_string(dialog.id);
+        HWND window = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog.id),
+                                         nullptr, NoHandling, 0);
+        Check(window != nullptr, where + " is made from its template");
+        if (!window) continue;
+        wchar_t text[512] = L"";
+        GetWindowTextW(window, text, 512);
+        Check(text == Wide(dialog.caption), where + " has its caption");
+        // The template's size is the client area's, in the font's dialog units.
+        RECT client{}, expected{0, 0, dialog.width, dialog.height};
+        GetClientRect(window, &client);
+        MapDialogRect(window, &expected);
+        Check(SameRect(client, expected), where + " has its size");
+
+        HWND child = GetWindow(window, GW_CHILD);
+        int index = 0;
+        for (const ControlTemplate& control : dialog.controls) {
+            const std::string item = where + ", control " + std::to_string(index++) + " (" +
+                                     std::string(ControlSymbolName(control.id)) + ")";
+            Check(child != nullptr, item + " exists, in template order");
+            if (!child) break;
+            wchar_t windowClass[64] = L"";
+            GetClassNameW(child, windowClass, 64);
+            Check(lstrcmpiW(windowClass, ClassOf(control.kind).name.data()) == 0,
+                  item + " is of class " + Narrow(ClassOf(control.kind).name) + ", not " +
+                      Narrow(windowClass));
+            Check(int(GetWindowLongPtrW(child, GWLP_ID)) == control.id, item + " has its id");
+            if (control.kind == ControlKind::Icon) {
+                // An icon control takes the icon's own size, whatever the template says.
+                Check(SendMessageW(child, STM_GETICON, 0, 0) != 0, item + " shows its icon");
+            } else {
+                // Place and size are scaled each on its own, as the dialog manager does.
+                RECT place{}, units{control.x, control.y, control.width, control.height};
+                MapDialogRect(window, &units);
+                const RECT expectedPlace{units.left, units.top, units.left + units.right,
+                                         units.top + units.bottom};
+                GetWindowRect(child, &place);
+                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+                Check(SameRect(place, expectedPlace), item + " has its place and size");
+                GetWindowTextW(child, text, 512);
+                Check(text == Wide(control.text), item + " shows its text");
+            }
+            child = GetWindow(child, GW_HWNDNEXT);
+        }
+        Check(child == nullptr, where + " has no controls beyond the data's");
+        DestroyWindow(window);
+    }
+}
+
 // --- The icon group ---------------------------------------------------------
 
 #pragma pack(push, 2)
@@ -524,7 +582,13 @@ void EveryResourceIsInOneLanguage() {
 
 }  // namespace
 
-int main() {
+// With --make-dialogs, the checks that need a display; without, the others.
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--make-dialogs") {
+        DialogsAreMadeAsTheData();
+        std::printf("%s: %d failed checks\n", g_failures ? "FAILED" : "PASSED", g_failures);
+        return g_failures ? 1 : 0;
+    }
     StringsAreTheTableTexts();
     AwkwardTextsKeepEveryCharacter();
     TemplatesAreTheData();
