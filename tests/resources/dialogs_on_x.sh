@@ -4,5 +4,5 @@
 set -euo pipefail
 # shellcheck source=../e2e/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x_session.sh"
-x_session_start
+x_session_start ""  # no folder for the screen on failure
 "$1" "$2" --make-dialogs
