@@ -8,9 +8,14 @@
 
 namespace {
 
+// The window class a style belongs to: each class gives the same low bits
+// meanings of its own (SS_NOPREFIX on a button would be BS_BITMAP).
+enum class StyleFamily { AnyWindow, Edit, Static, Button };
+
 struct StyleName {
     unsigned bit;
     std::string_view name;
+    StyleFamily family = StyleFamily::AnyWindow;
 };
 
 constexpr StyleName kDialogStyles[] = {
@@ -27,50 +32,56 @@ constexpr StyleName kDialogExtendedStyles[] = {
 };
 
 constexpr StyleName kControlStyles[] = {
-    {control_style::kMultiline, "ES_MULTILINE"},
-    {control_style::kReadOnly, "ES_READONLY"},
+    {control_style::kMultiline, "ES_MULTILINE", StyleFamily::Edit},
+    {control_style::kReadOnly, "ES_READONLY", StyleFamily::Edit},
     {control_style::kVerticalScrollBar, "WS_VSCROLL"},
-    {control_style::kAutoVerticalScroll, "ES_AUTOVSCROLL"},
-    {control_style::kAutoHorizontalScroll, "ES_AUTOHSCROLL"},
+    {control_style::kAutoVerticalScroll, "ES_AUTOVSCROLL", StyleFamily::Edit},
+    {control_style::kAutoHorizontalScroll, "ES_AUTOHSCROLL", StyleFamily::Edit},
     {control_style::kBorder, "WS_BORDER"},
     {control_style::kTabStop, "WS_TABSTOP"},
     {control_style::kDisabled, "WS_DISABLED"},
-    {control_style::kNoPrefix, "SS_NOPREFIX"},
-    {control_style::kWrapText, "BS_MULTILINE"},
+    {control_style::kNoPrefix, "SS_NOPREFIX", StyleFamily::Static},
+    {control_style::kWrapText, "BS_MULTILINE", StyleFamily::Button},
 };
 
 struct ControlClass {
     std::string_view windowClass;
     std::string_view kindStyle;
+    StyleFamily family;
 };
 
 ControlClass ClassOf(ControlKind kind) {
     switch (kind) {
         case ControlKind::Edit:
-            return {"EDIT", "ES_LEFT"};
+            return {"EDIT", "ES_LEFT", StyleFamily::Edit};
         case ControlKind::Static:
-            return {"STATIC", "SS_LEFT"};
+            return {"STATIC", "SS_LEFT", StyleFamily::Static};
         case ControlKind::PushButton:
-            return {"BUTTON", "BS_PUSHBUTTON"};
+            return {"BUTTON", "BS_PUSHBUTTON", StyleFamily::Button};
         case ControlKind::DefaultPushButton:
-            return {"BUTTON", "BS_DEFPUSHBUTTON"};
+            return {"BUTTON", "BS_DEFPUSHBUTTON", StyleFamily::Button};
         case ControlKind::AutoCheckBox:
-            return {"BUTTON", "BS_AUTOCHECKBOX"};
+            return {"BUTTON", "BS_AUTOCHECKBOX", StyleFamily::Button};
         case ControlKind::GroupBox:
-            return {"BUTTON", "BS_GROUPBOX"};
+            return {"BUTTON", "BS_GROUPBOX", StyleFamily::Button};
         case ControlKind::Icon:
-            return {"STATIC", "SS_ICON"};
+            return {"STATIC", "SS_ICON", StyleFamily::Static};
     }
     throw std::invalid_argument("a control kind with no window class");
 }
 
 // The names of the bits set in `style`, joined by " | " after `first`; empty
-// when there are none.
+// when there are none. Throws for a bit with no name or of another class.
 template <std::size_t N>
-std::string StyleExpression(unsigned style, const StyleName (&names)[N], std::string first = {}) {
+std::string StyleExpression(unsigned style, const StyleName (&names)[N], std::string first = {},
+                            StyleFamily family = StyleFamily::AnyWindow) {
     std::string expression = std::move(first);
     for (const StyleName& name : names) {
         if (!(style & name.bit)) continue;
+        if (name.family != StyleFamily::AnyWindow && name.family != family) {
+            throw std::invalid_argument(std::string(name.name) +
+                                        " is a style of another window class");
+        }
         if (!expression.empty()) expression += " | ";
         expression += name.name;
         style &= ~name.bit;
@@ -112,7 +123,8 @@ void WriteDialog(std::ostream& script, const DialogTemplate& dialog) {
         script << "    CONTROL " << text << ", " << control.id << ", "
                << RcStringLiteral(controlClass.windowClass) << ", "
                << StyleExpression(control.style, kControlStyles,
-                                  "WS_CHILD | WS_VISIBLE | " + std::string(controlClass.kindStyle))
+                                  "WS_CHILD | WS_VISIBLE | " + std::string(controlClass.kindStyle),
+                                  controlClass.family)
                << ", " << control.x << ", " << control.y << ", " << control.width << ", "
                << control.height;
         if (const std::string_view symbol = ControlSymbolName(control.id); !symbol.empty()) {
