@@ -1,7 +1,7 @@
 // Settings: the command line and the autostart choice in the per-user profile,
 // and the logon autostart entry that matches the choice.
 #include "main_window_logic.h"
-#include "platform/autostart_entry.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "res/messages.h"
 

@@ -23,7 +23,7 @@
 #include "bench_support.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace {
 

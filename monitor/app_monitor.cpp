@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "platform/command_line.h"
+#include "platform/thread_priority.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -38,12 +38,12 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     if (m_shared->m_strCommandLine.empty()) throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
     m_shared->m_pOwnerThread = std::move(owner);
     SetStopRequest(false);
-    // A line that cannot be split is a failed launch: nothing of the last one stays.
+    // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
-    m_shared->m_commandWords.clear();
-    platform::CommandLineWords command = platform::SplitCommandLine(m_shared->m_strCommandLine);
+    m_shared->m_command = {};
+    platform::PreparedCommand command = platform::PrepareCommand(m_shared->m_strCommandLine);
     if (!command.IsValid()) throw CommandLineErrorText(command);
-    m_shared->m_commandWords = std::move(command.words);
+    m_shared->m_command = std::move(command);
     LaunchApplication(*m_shared);
     try {
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(
@@ -87,8 +87,12 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
 
 void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
-    platform::SpawnResult spawned = platform::SpawnProcess(shared.m_commandWords);
-    if (spawned.error != 0) throw LaunchErrorText(shared.m_commandWords.front(), spawned.error);
+    platform::SpawnResult spawned = platform::SpawnProcess(shared.m_command);
+    if (spawned.error != 0) {
+        // A line of blanks names no program (only Windows lets one through).
+        if (shared.m_command.program.empty()) throw SystemErrorText(spawned.error);
+        throw LaunchErrorText(shared.m_command.program, spawned.error);
+    }
     int error = 0;
     switch (spawned.process.Wait(shared.timings.survival, &error)) {
         case platform::ProcessHandle::WaitResult::TimedOut:
@@ -148,6 +152,7 @@ void CAppMonitor::CheckApplication(Shared& shared) {
 
 unsigned CAppMonitor::MonitorThreadProc(void* param) {
     Shared& shared = *static_cast<Shared*>(param);
+    platform::LowerCurrentThreadPriority();
     const MonitorClock& clock = *shared.clock;
     MonitorClock::TimePoint last = clock.Now();
     std::unique_lock lock(shared.m_cs);

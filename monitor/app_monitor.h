@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "monitor_clock.h"
 #include "platform/process.h"
@@ -65,9 +64,9 @@ class CAppMonitor {
         std::mutex m_cs;  // guards m_bStop only
         std::condition_variable stopRequested;
         std::string m_strCommandLine;
-        // The words of m_strCommandLine, split once by Start, so that every
-        // relaunch passes the same arguments whatever has changed since.
-        std::vector<std::string> m_commandWords;
+        // m_strCommandLine prepared once by Start, so that every relaunch
+        // passes the same arguments whatever has changed since.
+        platform::PreparedCommand m_command;
         bool m_bStop = false;
         platform::ThreadRef m_pOwnerThread;
         platform::ProcessHandle m_hProcess;

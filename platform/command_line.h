@@ -1,13 +1,15 @@
-// Splitting a command line into the words of a program's argument vector.
+// The checks every command line passes before it is started, and the quoting
+// of one word of it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
-// Why a line cannot be split into words.
+// Why a line cannot be started; the errors after ControlCharacter are those
+// of the shell-like splitting, which only POSIX does.
 enum class CommandLineError {
     None,
     TooLong,  // longer than the system allows for a program's arguments
@@ -34,27 +36,21 @@ struct CommandLineRefusal {
     bool IsValid() const { return error == CommandLineError::None; }
 };
 
-struct CommandLineWords : CommandLineRefusal {
-    std::vector<std::string> words;
-};
-
 // The refusals that need no splitting: a line longer than the system allows
 // for a program's arguments, or one that holds a null or other control
 // character. A tab is allowed: it is a blank between words, and inside quotes
-// part of a word. SplitCommandLine makes these checks first.
+// part of a word. Every command is checked so before it is prepared.
 CommandLineRefusal CheckCommandLineText(std::string_view commandLine);
 
-// Splits by the shell's rules for words: single and double quotes and
-// backslashes quote, "~" at the start of a word and "$NAME" or "${NAME}"
-// expand, and an unquoted expansion is split at blanks. Nothing is ever run and
-// nothing else is expanded: file name patterns stay as written, and shell
-// operators, command substitution, arithmetic, parameter expansions with
-// operators, the shell's special parameters and variables that are not set are
-// refused, as is a line with no word in it.
-CommandLineWords SplitCommandLine(const std::string& commandLine);
+// The longest command line the system takes, and a line's length, both in the
+// units the system counts: bytes of the arguments on POSIX, UTF-16 units of
+// the whole line on Windows.
+std::size_t CommandLineLimit();
+std::size_t CommandLineLength(std::string_view commandLine);
 
-// Quotes one word so that SplitCommandLine gives it back unchanged; a word with
-// no character the rules treat specially is returned as it is.
+// Quotes one word (a program's path) so that the system reads it back as one
+// word: by the shell's rules on POSIX, in double quotes when it holds a blank
+// on Windows. A word with nothing to quote is returned as it is.
 std::string QuoteCommandWord(const std::string& word);
 
 }  // namespace platform

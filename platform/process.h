@@ -1,35 +1,51 @@
 // Starting a program as a child process and watching it end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
+#include "platform/command_line.h"
+
+#ifdef _WIN32
+#include "platform/win32/unique_handle.h"
+#else
+#include <sys/types.h>
+
+#include "platform/posix/unique_fd.h"
+#endif
 
 namespace platform {
 
-// A child process of ours, held through a pidfd where one could be had and
-// otherwise by its pid alone, which names it until we reap it. Closing the
-// handle never leaves a zombie: a child that has ended is reaped at once, and
-// one that is still running is reaped whenever it ends, though nobody watches
-// it any more.
+// A process we started. On POSIX it is held through a pidfd where one could
+// be had and otherwise by its pid alone, which names it until we reap it.
+// Closing the handle never leaves a zombie: a child that has ended is reaped at
+// once, and one that is still running is reaped whenever it ends, though
+// nobody watches it any more. On Windows it is the one process handle that
+// process creation returns; closing it leaves the process be.
 class ProcessHandle {
   public:
     enum class WaitResult { Ended, TimedOut, Failed };
 
     ProcessHandle() = default;
+#ifdef _WIN32
+    explicit ProcessHandle(UniqueHandle process);
+#else
     ProcessHandle(pid_t pid, UniqueFd pidfd);
+#endif
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
     ~ProcessHandle();
 
+#ifdef _WIN32
+    bool IsOpen() const { return m_process.IsValid(); }
+    void* NativeHandle() const { return m_process.Get(); }
+#else
     bool IsOpen() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
+#endif
 
     // Waits up to the time-out for the process to end; never reaps it. Failed
     // when there is no process or the wait itself fails (interruptions are
@@ -40,15 +56,46 @@ class ProcessHandle {
     void Close();
 
   private:
+#ifdef _WIN32
+    UniqueHandle m_process;
+#else
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
+#endif
 };
 
 struct SpawnResult {
     ProcessHandle process;
-    int error = 0;  // errno of the failure, 0 on success
+    int error = 0;  // the system's error code of the failure (errno, GetLastError), 0 on success
 };
 
+// A command line made ready to start once, so that every launch passes the
+// system the same thing whatever has changed since: on POSIX the words of the
+// shell-like splitting, on Windows the line itself, which the program parses
+// as it likes.
+struct PreparedCommand : CommandLineRefusal {
+    // The program as the system finds it in the line, to name it in texts:
+    // the first word, or on Windows the first token as process creation reads
+    // it (up to a blank, or between double quotes). Empty for a line of blanks.
+    std::string program;
+#ifdef _WIN32
+    std::wstring line;
+#else
+    std::vector<std::string> words;
+#endif
+};
+
+// The line's refusal when CheckCommandLineText (and on POSIX the splitting)
+// refuses it, otherwise the command to start.
+PreparedCommand PrepareCommand(const std::string& commandLine);
+
+// Starts a prepared command; a program that was started always comes back as
+// an open handle. On Windows the line goes whole to CreateProcessW, which
+// finds the program in it, with our environment and working folder, no
+// inherited handles, and the normal priority class whatever the caller's.
+SpawnResult SpawnProcess(const PreparedCommand& command);
+
+#ifndef _WIN32
 // Starts words[0], looked up on PATH when it has no slash, with words as its
 // arguments. The child gets a session of its own, descriptors 0, 1 and 2 and no
 // other, default signal dispositions, an empty signal mask, and our environment,
@@ -57,5 +104,6 @@ struct SpawnResult {
 // directory named with a slash; no shell is ever involved. A program that was
 // started always comes back as an open handle.
 SpawnResult SpawnProcess(const std::vector<std::string>& words);
+#endif
 
 }  // namespace platform

@@ -6,14 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#ifdef _WIN32
+#include "platform/win32/unique_handle.h"
+#else
+#include "platform/posix/unique_fd.h"
+#endif
 
 namespace platform {
 
 struct FileError {
     enum class Operation { Open, Write };
     Operation operation;
-    int error;             // errno of the cause; 0 when the cause is below
+    int error;             // the system's error code of the cause; 0 when the cause is below
     std::string fileName;  // as given to Open
     // Opened, or found by its name, as something other than a regular file
     // (a FIFO, a device, a socket), which could block us or swallow entries.
@@ -23,7 +27,8 @@ struct FileError {
     std::string folder = {};
 };
 
-// Whether an Open failed only because another writer holds the file's lock.
+// Whether an Open failed only because another writer holds the file: its lock
+// on POSIX, its deny-write sharing on Windows.
 bool HeldByAnotherWriter(const FileError& failure);
 
 class TextFile {
@@ -35,31 +40,36 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
     ~TextFile();
 
-    // Opens the file for appending, creating it when missing and keeping what
-    // it holds, and locks it so that no other writer shares it; readers still
-    // can. Anything but a regular file is refused, without waiting for a
-    // reader or a device. A file already open here is closed first, so a
-    // failure leaves nothing open.
+    // Opens the file (its name in UTF-8) for appending, creating it when
+    // missing and keeping what it holds, so that no other writer shares it;
+    // readers still can. Anything but a regular file is refused, without
+    // waiting for a reader or a device. A file already open here is closed
+    // first, so a failure leaves nothing open.
     [[nodiscard]] std::optional<FileError> Open(const std::string& fileName);
-    bool IsOpen() const { return m_fd.IsValid(); }
+    bool IsOpen() const;
 
-    // Appends the text with every LF stored as CR LF, even one that follows a
-    // CR. A failure leaves the file open; the next write tries again, and
-    // after a write that was cut short it starts with a line end of its own.
-    // When the name no longer leads to the open file (removed, or renamed and
-    // perhaps replaced), the file of that name is opened again first, as Open
-    // does; a failure to do so is returned as an open failure and the write is
-    // not made.
+    // Appends the text (UTF-8; on Windows stored in the ANSI code page) with
+    // every LF stored as CR LF, even one that follows a CR. A failure leaves
+    // the file open; the next write tries again, and after a write that was
+    // cut short it starts with a line end of its own. On POSIX, when the name
+    // no longer leads to the open file (removed, or renamed and perhaps
+    // replaced), the file of that name is opened again first, as Open does; a
+    // failure to do so is returned as an open failure and the write is not
+    // made. Windows keeps an open file from being removed or renamed.
     [[nodiscard]] std::optional<FileError> WriteString(std::string_view text);
 
     void Close();
 
   private:
+#ifdef _WIN32
+    UniqueHandle m_file;
+#else
     // Opens m_fileName into m_fd; on failure m_fd is left as it was.
     std::optional<FileError> OpenByName();
     bool NameLeadsToOpenFile() const;
 
     UniqueFd m_fd;
+#endif
     std::string m_fileName;             // kept after a failed Open or a Close, to name it in errors
     bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line
 };

@@ -35,6 +35,8 @@ inline constexpr unsigned kSystemMenu = 1u << 1;   // WS_SYSMENU
 inline constexpr unsigned kMinimizeBox = 1u << 2;  // WS_MINIMIZEBOX
 inline constexpr unsigned kModalFrame = 1u << 3;   // DS_MODALFRAME
 inline constexpr unsigned kAppWindow = 1u << 4;    // WS_EX_APPWINDOW: a taskbar entry of its own
+inline constexpr unsigned kPopup = 1u << 5;        // WS_POPUP: a top-level window, not a child
+inline constexpr unsigned kVisible = 1u << 6;      // WS_VISIBLE: shown as soon as it is made
 }  // namespace dialog_style
 
 // The control's symbol is its id's name in res/resource.h (ControlSymbolName).
@@ -66,3 +68,6 @@ struct DialogTemplate {
 
 // The template with that id, or null.
 const DialogTemplate* FindDialogTemplate(int id);
+
+// Every template, in the order of their ids.
+std::span<const DialogTemplate> DialogTemplates();

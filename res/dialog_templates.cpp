@@ -35,11 +35,13 @@ constexpr DialogFont kDialogFont = {kShellDialogFace, 8};
 
 constexpr DialogTemplate kTemplates[] = {
     {IDD_ABOUT, "About Boltmender Utility", kDialogFont, 259, 55,
-     dialog_style::kCaption | dialog_style::kSystemMenu | dialog_style::kModalFrame,
+     dialog_style::kPopup | dialog_style::kCaption | dialog_style::kSystemMenu |
+         dialog_style::kModalFrame,
      kAboutControls},
     {IDD_MAIN, "Boltmender Utility", kDialogFont, 282, 292,
-     dialog_style::kCaption | dialog_style::kSystemMenu | dialog_style::kMinimizeBox |
-         dialog_style::kModalFrame | dialog_style::kAppWindow,
+     dialog_style::kPopup | dialog_style::kVisible | dialog_style::kCaption |
+         dialog_style::kSystemMenu | dialog_style::kMinimizeBox | dialog_style::kModalFrame |
+         dialog_style::kAppWindow,
      kMainControls},
 };
 
@@ -51,3 +53,5 @@ const DialogTemplate* FindDialogTemplate(int id) {
     }
     return nullptr;
 }
+
+std::span<const DialogTemplate> DialogTemplates() { return kTemplates; }

@@ -10,7 +10,8 @@ inline constexpr unsigned IDM_ABOUT = 0x0010;
 
 // The controls' identifiers as X(symbol, value): one list makes both the
 // constants and the table of their names, so each symbol is written once.
-// IDOK, IDCANCEL and IDC_STATIC are the ones the other platform predefines.
+// IDOK, IDCANCEL and IDC_STATIC are the ones the other platform predefines;
+// its system headers define the first two as macros of the same values.
 #define BOLTMENDER_OWN_CONTROL_IDS(X) \
     X(IDC_EVENT_LOG, 1000)            \
     X(IDC_COMMAND_LINE, 1001)         \
@@ -18,26 +19,23 @@ inline constexpr unsigned IDM_ABOUT = 0x0010;
     X(IDC_AUTO_START, 1003)           \
     X(IDC_START, 1004)                \
     X(IDC_STOP, 1005)                 \
-    X(IDC_SAVE_SETTINGS, 1006)
-#define BOLTMENDER_CONTROL_IDS(X) \
-    BOLTMENDER_OWN_CONTROL_IDS(X) \
-    X(IDOK, 1)                    \
-    X(IDCANCEL, 2)                \
+    X(IDC_SAVE_SETTINGS, 1006)        \
     X(IDC_STATIC, -1)
+#define BOLTMENDER_SYSTEM_CONTROL_IDS(X) \
+    X(IDOK, 1)                           \
+    X(IDCANCEL, 2)
+#define BOLTMENDER_CONTROL_IDS(X) BOLTMENDER_OWN_CONTROL_IDS(X) BOLTMENDER_SYSTEM_CONTROL_IDS(X)
 
 #define BOLTMENDER_DEFINE_CONTROL_ID(symbol, value) inline constexpr int symbol = value;
 BOLTMENDER_OWN_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
-#undef BOLTMENDER_DEFINE_CONTROL_ID
-// The system's headers define these as macros on Windows.
 #ifndef IDOK
-inline constexpr int IDOK = 1;
+BOLTMENDER_SYSTEM_CONTROL_IDS(BOLTMENDER_DEFINE_CONTROL_ID)
 #endif
-#ifndef IDCANCEL
-inline constexpr int IDCANCEL = 2;
-#endif
-#ifndef IDC_STATIC
-inline constexpr int IDC_STATIC = -1;
-#endif
+#undef BOLTMENDER_DEFINE_CONTROL_ID
+#define BOLTMENDER_CHECK_CONTROL_ID(symbol, value) \
+    static_assert(symbol == value, #symbol " has the value of the list");
+BOLTMENDER_SYSTEM_CONTROL_IDS(BOLTMENDER_CHECK_CONTROL_ID)
+#undef BOLTMENDER_CHECK_CONTROL_ID
 
 struct ControlSymbol {
     int id;

@@ -7,14 +7,9 @@
 
 namespace {
 
-struct StringEntry {
-    unsigned id;
-    std::string_view text;
-};
-
 // The texts are kept byte for byte, odd spellings and line ends included:
 // entries are composed from them and readers of the log file rely on the result.
-constexpr StringEntry kStringTable[] = {
+constexpr StringTableEntry kStringTable[] = {
     {IDS_ABOUT_MENU, "&About Boltmender..."},
     {IDS_CLOSED, "Boltnemder was closed.\n"},
     {IDS_ENDED_AT_ONCE, "The process was started and then terminated immediately."},
@@ -39,8 +34,10 @@ constexpr StringEntry kStringTable[] = {
 }  // namespace
 
 std::string LoadResourceString(unsigned id) {
-    for (const StringEntry& entry : kStringTable) {
+    for (const StringTableEntry& entry : kStringTable) {
         if (entry.id == id) return std::string(entry.text);
     }
     return {};
 }
+
+std::span<const StringTableEntry> StringTableEntries() { return kStringTable; }

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/write_probe.h"
+#include "platform/posix/write_probe.h"
 #include "profile_raw_value.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/autostart_entry.h"
+#include "platform/posix/autostart_entry.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
+#include "platform/posix/autostart_entry.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 4) return 2;

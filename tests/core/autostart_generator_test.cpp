@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/autostart_entry.h"
+#include "platform/posix/autostart_entry.h"
 #include "scoped_environment.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/autostart_entry.h"
+#include "platform/posix/autostart_entry.h"
 #include "platform/process.h"
 #include "scoped_environment.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/posix/command_words.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

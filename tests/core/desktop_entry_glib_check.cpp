@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/autostart_entry.h"
+#include "platform/posix/autostart_entry.h"
 
 namespace {
 

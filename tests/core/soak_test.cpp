@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "monitor/app_monitor.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "test_support.h"
 
 // What the allocator of AddressSanitizer or ThreadSanitizer has handed out and

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/system_error.h"
-#include "platform/unique_fd.h"
 #include "res/messages.h"
 #include "test_support.h"
 

@@ -11,7 +11,7 @@
 #include <numeric>
 
 #include "frontend/qt/boltmender_dlg.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
-#include "platform/autostart_entry.h"
 #include "platform/executable_path.h"
+#include "platform/posix/autostart_entry.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/write_probe.h"
+#include "platform/posix/write_probe.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 

@@ -6,28 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
-#include "platform/write_all.h"
+#include "platform/posix/write_all.h"
+#include "platform/text_mode.h"
 
 namespace platform {
 
 namespace {
-
-// The translation of a text-mode stream, byte for byte, as readers of the log
-// expect it: an LF that already follows a CR still gains one of its own.
-std::string TextModeBytes(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() +
-                  static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    for (const char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    return bytes;
-}
 
 bool SameFile(const struct stat& first, const struct stat& second) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -56,6 +43,8 @@ bool HeldByAnotherWriter(const FileError& failure) {
 }
 
 TextFile::~TextFile() { Close(); }
+
+bool TextFile::IsOpen() const { return m_fd.IsValid(); }
 
 std::optional<FileError> TextFile::Open(const std::string& fileName) {
     // Closed before the new open, or reopening the same file would fail on our own lock.

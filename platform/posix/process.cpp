@@ -1,4 +1,4 @@
-#include "process.h"
+#include "platform/process.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -15,6 +15,8 @@ extern "C" {
 #include <climits>
 #include <system_error>
 #include <thread>
+
+#include "platform/posix/command_words.h"
 
 extern char** environ;
 
@@ -221,5 +223,18 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
     result.process = ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
     return result;
 }
+
+PreparedCommand PrepareCommand(const std::string& commandLine) {
+    CommandLineWords split = SplitCommandLine(commandLine);
+    PreparedCommand command;
+    static_cast<CommandLineRefusal&>(command) = std::move(split);
+    if (command.IsValid()) {
+        command.words = std::move(split.words);
+        command.program = command.words.front();
+    }
+    return command;
+}
+
+SpawnResult SpawnProcess(const PreparedCommand& command) { return SpawnProcess(command.words); }
 
 }  // namespace platform

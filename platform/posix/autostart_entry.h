@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/autostart.h"
+
 namespace platform {
 
 // $XDG_CONFIG_HOME when it is set to an absolute path; otherwise $HOME/.config,
@@ -25,22 +27,11 @@ std::string DesktopExecArgument(const std::string& argument);
 // while executablePath is missing.
 std::string AutostartEntryText(const std::string& executablePath);
 
-// What became of a change to the entry: true when it was made; otherwise the
-// system's error number and the file or folder it was met at.
-struct AutostartResult {
-    int error = 0;
-    std::filesystem::path path;
-    explicit operator bool() const { return error == 0; }
-};
-
-// Creates or replaces the entry in one step, creating the folders it needs.
-// Fails when it could not be written; nothing half-written is ever left behind.
-// Refused (EINVAL) are a name that is empty or holds a "/", a config folder that
-// is not an absolute path, and a path with both "%" and "="; refused (EILSEQ) is
-// a path that is not UTF-8: no launcher could start either.
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath);
-
-// Removes the entry; succeeds also when there was none to remove.
-AutostartResult DeleteAutostartEntry(const std::string& name);
+// WriteAutostartEntry creates or replaces the entry in one step, creating the
+// folders it needs. It fails when the entry could not be written; nothing
+// half-written is ever left behind. Refused (EINVAL) are a name that is empty
+// or holds a "/", a config folder that is not an absolute path, and a path with
+// both "%" and "="; refused (EILSEQ) is a path that is not UTF-8: no launcher
+// could start either.
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/autostart_entry.h"
+#include "platform/posix/autostart_entry.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unique_fd.h"
-#include "platform/user_home.h"
-#include "platform/write_all.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/posix/user_home.h"
+#include "platform/posix/write_all.h"
 
 namespace platform {
 

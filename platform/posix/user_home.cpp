@@ -1,4 +1,4 @@
-#include "platform/user_home.h"
+#include "platform/posix/user_home.h"
 
 #include <errno.h>
 #include <pwd.h>

@@ -1,0 +1,24 @@
+// The per-user registration that starts the utility at logon with "-auto".
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// What became of a change to the registration: true when it was made;
+// otherwise the system's error code and the file, folder or key it was met at.
+struct AutostartResult {
+    int error = 0;
+    std::filesystem::path path;
+    explicit operator bool() const { return error == 0; }
+};
+
+// Registers executablePath under `name` to be started at logon with the one
+// argument "-auto", replacing what was registered under that name before.
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath);
+
+// Removes the registration; succeeds also when there was none to remove.
+AutostartResult DeleteAutostartEntry(const std::string& name);
+
+}  // namespace platform
