@@ -1,5 +1,6 @@
 #include "event_log_box.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "wide_text.h"
@@ -40,8 +41,21 @@ void EventLogBox::Append(std::string_view text) {
     if (m_hWnd == nullptr) return;
     const std::wstring shown = WithCrLfLineBreaks(ToWide(text));
     if (shown.empty()) return;
+    const View before = SaveView();
     Replace(m_textLength, m_textLength, shown);
+    RecordLines(shown);
+    // A batch at a time: every cut at the top makes the control lay out and
+    // paint anew all it holds.
+    Cut cut;
+    if (m_lineLengths.size() > m_maxLines) {
+        const auto drop = static_cast<std::size_t>(kEventLogDropLines);
+        const std::size_t kept = m_maxLines > drop ? m_maxLines - drop : 1;
+        cut = DropOldestLines(m_lineLengths.size() - kept);
+    }
+    RestoreView(before, cut);
+}
 
+void EventLogBox::RecordLines(std::wstring_view shown) {
     std::size_t start = 0;
     while (start < shown.size()) {
         const std::size_t lineEnd = shown.find(L"\r\n", start);
@@ -54,29 +68,67 @@ void EventLogBox::Append(std::string_view text) {
         m_bLastLineOpen = lineEnd == std::wstring::npos;
         start = next;
     }
-
-    // A batch at a time: every cut at the top makes the control lay out and
-    // paint anew all it holds.
-    if (m_lineLengths.size() > m_maxLines) {
-        const auto drop = static_cast<std::size_t>(kEventLogDropLines);
-        const std::size_t kept = m_maxLines > drop ? m_maxLines - drop : 1;
-        DropOldestLines(m_lineLengths.size() - kept);
-    }
-    // The newest entry in view.
-    SendMessageW(m_hWnd, EM_SETSEL, static_cast<WPARAM>(m_textLength),
-                 static_cast<LPARAM>(m_textLength));
-    SendMessageW(m_hWnd, EM_SCROLLCARET, 0, 0);
 }
 
-void EventLogBox::DropOldestLines(std::size_t count) {
+EventLogBox::Cut EventLogBox::DropOldestLines(std::size_t count) {
+    Cut cut;
     if (m_noticeLength == 0) {
         Replace(0, 0, m_notice);
         m_noticeLength = m_notice.size();
+        cut.inserted = m_noticeLength;
     }
-    const std::size_t dropped =
+    cut.at = m_noticeLength;
+    cut.removed =
         std::accumulate(m_lineLengths.begin(),
                         m_lineLengths.begin() + static_cast<std::ptrdiff_t>(count), std::size_t{0});
     m_lineLengths.erase(m_lineLengths.begin(),
                         m_lineLengths.begin() + static_cast<std::ptrdiff_t>(count));
-    Replace(m_noticeLength, m_noticeLength + dropped, L"");
+    Replace(cut.at, cut.at + cut.removed, L"");
+    return cut;
+}
+
+std::size_t EventLogBox::Cut::Moved(std::size_t position) const {
+    position += inserted;
+    if (position >= at + removed) return position - removed;
+    return position > at ? at : position;
+}
+
+EventLogBox::View EventLogBox::SaveView() const {
+    View view;
+    SCROLLINFO scroll{};
+    scroll.cbSize = sizeof scroll;
+    scroll.fMask = SIF_ALL;
+    view.followingTheEnd = !GetScrollInfo(m_hWnd, SB_VERT, &scroll) ||
+                           scroll.nPos + static_cast<int>(scroll.nPage) > scroll.nMax;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    view.selectionStart = start;
+    view.selectionEnd = end;
+    view.textLength = m_textLength;
+    const LRESULT topLine = SendMessageW(m_hWnd, EM_GETFIRSTVISIBLELINE, 0, 0);
+    view.topCharacter = static_cast<std::size_t>(
+        std::max<LRESULT>(0, SendMessageW(m_hWnd, EM_LINEINDEX, topLine, 0)));
+    return view;
+}
+
+void EventLogBox::RestoreView(const View& before, const Cut& cut) {
+    // The user's selection stays on the text it covered; a caret at the end
+    // stays at the end.
+    const bool caretAtEnd =
+        before.selectionStart == before.selectionEnd && before.selectionEnd == before.textLength;
+    const std::size_t start = caretAtEnd ? m_textLength : cut.Moved(before.selectionStart);
+    const std::size_t end = caretAtEnd ? m_textLength : cut.Moved(before.selectionEnd);
+    SendMessageW(m_hWnd, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    // The newest entry stays in view unless the user has scrolled up to read;
+    // then the text in view stays put, or the oldest line left if it went.
+    if (before.followingTheEnd) {
+        SendMessageW(m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+        return;
+    }
+    const LRESULT wanted = SendMessageW(m_hWnd, EM_LINEFROMCHAR,
+                                        static_cast<WPARAM>(cut.Moved(before.topCharacter)), 0);
+    const LRESULT shown = SendMessageW(m_hWnd, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (wanted != shown) SendMessageW(m_hWnd, EM_LINESCROLL, 0, wanted - shown);
 }

@@ -31,8 +31,30 @@ class EventLogBox {
     void SetMaxLines(std::size_t maxLines) { m_maxLines = maxLines; }
 
   private:
+    // What the user sees and has selected before an entry is added.
+    struct View {
+        bool followingTheEnd = true;
+        std::size_t selectionStart = 0;
+        std::size_t selectionEnd = 0;
+        std::size_t topCharacter = 0;  // the first in view
+        std::size_t textLength = 0;
+    };
+    // How the oldest lines went: the notice inserted at the start, then
+    // `removed` characters from `at` on.
+    struct Cut {
+        std::size_t inserted = 0;
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        // Where the character at `position` before the cut is after it; one
+        // that went is at the oldest line left.
+        std::size_t Moved(std::size_t position) const;
+    };
+
     void Replace(std::size_t begin, std::size_t end, const std::wstring& text);
-    void DropOldestLines(std::size_t count);
+    void RecordLines(std::wstring_view shown);
+    Cut DropOldestLines(std::size_t count);
+    View SaveView() const;
+    void RestoreView(const View& before, const Cut& cut);
 
     HWND m_hWnd = nullptr;
     std::wstring m_notice;

@@ -32,12 +32,52 @@ class EventLogBoxTest : public testing::Test {
         m_box.Attach(m_window.Get(), kNotice);
     }
 
-    std::string Shown() const {
+    std::wstring ShownWide() const {
         std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_window.Get())) + 1,
                           L'\0');
         text.resize(static_cast<std::size_t>(
             GetWindowTextW(m_window.Get(), text.data(), static_cast<int>(text.size()))));
-        return ToUtf8(text);
+        return text;
+    }
+    std::string Shown() const { return ToUtf8(ShownWide()); }
+
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return SendMessageW(m_window.Get(), message, wParam, lParam);
+    }
+
+    // The line at the top of the view, without its line end.
+    std::string TopLine() const {
+        const std::wstring text = ShownWide();
+        const auto start =
+            static_cast<std::size_t>(Send(EM_LINEINDEX, Send(EM_GETFIRSTVISIBLELINE)));
+        return ToUtf8(text.substr(start, text.find(L"\r\n", start) - start));
+    }
+
+    bool ShowsTheEnd() const {
+        SCROLLINFO scroll{};
+        scroll.cbSize = sizeof scroll;
+        scroll.fMask = SIF_ALL;
+        GetScrollInfo(m_window.Get(), SB_VERT, &scroll);
+        return scroll.nPos + static_cast<int>(scroll.nPage) > scroll.nMax;
+    }
+
+    // Scrolls the view so that the line holding `text` is at its top.
+    void ScrollTo(const std::string& text) const {
+        const std::size_t at = ShownWide().find(ToWide(text));
+        const LRESULT line = Send(EM_LINEFROMCHAR, at);
+        Send(EM_LINESCROLL, 0, line - Send(EM_GETFIRSTVISIBLELINE));
+    }
+
+    void Select(const std::string& text) const {
+        const std::size_t at = ShownWide().find(ToWide(text));
+        Send(EM_SETSEL, at, at + ToWide(text).size());
+    }
+
+    std::string Selected() const {
+        DWORD start = 0;
+        DWORD end = 0;
+        Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return ToUtf8(ShownWide().substr(start, end - start));
     }
 
     UniqueWindow m_window;
@@ -93,6 +133,39 @@ TEST_F(EventLogBoxTest, CountsLinesNotEntriesAndCharactersNotBytes) {
     std::string kept;
     for (std::size_t i = lines.size() - 50; i < lines.size(); ++i) kept += lines[i];
     EXPECT_EQ(Shown(), kNotice + "\r\n" + kept);
+}
+
+TEST_F(EventLogBoxTest, FollowsTheNewestEntryUnlessTheUserScrolledUpToRead) {
+    // 200 lines at most: 100 are kept once the bound is passed.
+    m_box.SetMaxLines(kEventLogDropLines + 100);
+    m_box.Append(Lines(1, 100));
+    ASSERT_NE(TopLine(), "entry 1") << "a box this small shows 100 lines scrolled";
+    EXPECT_TRUE(ShowsTheEnd());
+
+    ScrollTo("entry 50");
+    m_box.Append(Lines(101, 200));
+    EXPECT_EQ(TopLine(), "entry 50");
+    EXPECT_FALSE(ShowsTheEnd());
+    // The lines above it go; what the user reads stays in view.
+    ScrollTo("entry 150");
+    m_box.Append(Line(201));
+    ASSERT_EQ(Shown().find("entry 101\r\n"), std::string::npos) << "no lines went";
+    EXPECT_EQ(TopLine(), "entry 150");
+    // Once it goes too, the view is at the oldest line left.
+    m_box.Append(Lines(202, 302));
+    EXPECT_EQ(TopLine(), "entry 203");
+
+    Send(WM_VSCROLL, SB_BOTTOM);
+    m_box.Append(Line(303));
+    EXPECT_TRUE(ShowsTheEnd());
+}
+
+TEST_F(EventLogBoxTest, KeepsTheUsersSelectionOnItsTextWhileLinesGo) {
+    m_box.SetMaxLines(kEventLogDropLines + 100);
+    m_box.Append(Lines(1, 200));
+    Select("entry 150");
+    m_box.Append(Line(201));
+    EXPECT_EQ(Selected(), "entry 150");
 }
 
 struct LineBreakCase {
