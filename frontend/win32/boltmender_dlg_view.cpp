@@ -85,7 +85,13 @@ void CBoltmenderDlg::EndWaitCursor() {
 bool CBoltmenderDlg::IsIconic() const { return ::IsIconic(m_hWnd) != FALSE; }
 
 // The system's CloseWindow minimizes; it does not close.
-void CBoltmenderDlg::Minimize() { CloseWindow(m_hWnd); }
+void CBoltmenderDlg::Minimize() {
+    // Before the start-up has shown it ("-auto"): shown normally first, so
+    // that it is restored where it was placed; a window that is first seen
+    // minimized is put where the window manager likes when restored.
+    if (!IsWindowVisible(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    CloseWindow(m_hWnd);
+}
 
 void CBoltmenderDlg::Restore() { ShowWindow(m_hWnd, SW_RESTORE); }
 
