@@ -97,6 +97,20 @@ TEST_F(SpawnTest, RunningUntilTerminatedThenEndedAndClosedHandleFails) {
     EXPECT_EQ(error, ERROR_INVALID_HANDLE);
 }
 
+// As Browse puts a chosen program into the field.
+TEST_F(SpawnTest, AProgramInAFolderWithBlanksRunsFromItsQuotedPath) {
+    const std::filesystem::path folder = m_dir / "with blank";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path program = folder / "kept program.exe";
+    std::filesystem::copy_file(win32_test::TestProgram(), program);
+    platform::SpawnResult spawned = platform::SpawnProcess(
+        PrepareCommand(platform::QuoteCommandWord(win32_test::Utf8(program)) + " record \"" +
+                       win32_test::Utf8(m_ids) + "\" sleep 600000"));
+    ASSERT_EQ(spawned.error, 0);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
+    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
+}
+
 TEST_F(SpawnTest, AMissingProgramIsTheSystemsError) {
     const platform::SpawnResult spawned =
         platform::SpawnProcess(PrepareCommand("nosuch-boltmender-program.exe --flag"));
