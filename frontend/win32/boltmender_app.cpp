@@ -2,6 +2,9 @@
 
 #include "app/thread_message_pump.h"
 #include "boltmender_dlg.h"
+#include "message_box.h"
+#include "platform/win32/registry_profile.h"
+#include "platform/win32/utf16.h"
 #include "wake_window.h"
 #include "win32_api.h"
 
@@ -33,8 +36,11 @@ bool CBoltmenderApp::InitInstance() {
         [&wakeWindow] { wakeWindow.Wake(); });
     pump = &messagePump;
     {
-        // The profile lives under the organisation's key, then the application's.
-        CBoltmenderDlg dlg(m_lpCmdLine, platform::MakeRegistryProfile("Fenwyk"), m_timings);
+        // The profile lives under the organisation's key (Fenwyk), then the application's.
+        CBoltmenderDlg dlg(
+            m_lpCmdLine,
+            std::make_unique<platform::RegistryProfile>(platform::Utf8FromUtf16(ApplicationName())),
+            m_timings);
         m_pMainWnd = &dlg;
         const int result = dlg.DoModal([this, &dlg] { OnMainWindowStarted(dlg); });
         m_pMainWnd = nullptr;

@@ -7,10 +7,10 @@
 #include "about_dlg.h"
 #include "app/thread_message_pump.h"
 #include "center_window.h"
+#include "platform/win32/utf16.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
-#include "wide_text.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
 void CBoltmenderDlg::AppendAboutMenuItem() {
     const HMENU menu = GetSystemMenu(m_hWnd, FALSE);
     if (menu == nullptr) return;
-    const std::wstring text = ToWide(LoadResourceString(IDS_ABOUT_MENU));
+    const std::wstring text = platform::Utf16FromUtf8(LoadResourceString(IDS_ABOUT_MENU));
     if (text.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, IDM_ABOUT, text.c_str());

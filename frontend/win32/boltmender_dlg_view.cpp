@@ -2,8 +2,8 @@
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "message_box.h"
+#include "platform/win32/utf16.h"
 #include "program_file_dialog.h"
-#include "wide_text.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ std::wstring WindowText(HWND window) {
 }  // namespace
 
 std::string CBoltmenderDlg::CommandLineText() const {
-    return ToUtf8(WindowText(m_editCommandLine));
+    return platform::Utf8FromUtf16(WindowText(m_editCommandLine));
 }
 
 void CBoltmenderDlg::SetCommandLineText(const std::string& text) {
-    SetWindowTextW(m_editCommandLine, ToWide(text).c_str());
+    SetWindowTextW(m_editCommandLine, platform::Utf16FromUtf8(text).c_str());
 }
 
 bool CBoltmenderDlg::IsAutoStartChecked() const {

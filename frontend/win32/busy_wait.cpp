@@ -7,7 +7,7 @@
 
 #include "app/modal_scope.h"
 #include "app/thread_message_pump.h"
-#include "win32_handles.h"
+#include "platform/win32/unique_handle.h"
 
 namespace {
 
@@ -76,9 +76,9 @@ void RunWhileBusy(const std::function<void()>& call) {
     {
         const BusyDepth busy;
         const ThreadMessagePump::HoldScope hold;
-        const UniqueEvent done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        const platform::UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         std::jthread worker;
-        if (done) {
+        if (done.IsValid()) {
             try {
                 worker = std::jthread([&] {
                     failure = Run(call);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::wstring WithCrLfLineBreaks(std::wstring_view text) {
 
 void EventLogBox::Attach(HWND edit, std::string notice) {
     m_hWnd = edit;
-    m_notice = ToWide(notice) + L"\r\n";
+    m_notice = platform::Utf16FromUtf8(notice) + L"\r\n";
     // 0 is the largest limit the control has.
     SendMessageW(m_hWnd, EM_SETLIMITTEXT, 0, 0);
 }
@@ -39,7 +39,7 @@ void EventLogBox::Replace(std::size_t begin, std::size_t end, const std::wstring
 
 void EventLogBox::Append(std::string_view text) {
     if (m_hWnd == nullptr) return;
-    const std::wstring shown = WithCrLfLineBreaks(ToWide(text));
+    const std::wstring shown = WithCrLfLineBreaks(platform::Utf16FromUtf8(text));
     if (shown.empty()) return;
     const View before = SaveView();
     Replace(m_textLength, m_textLength, shown);

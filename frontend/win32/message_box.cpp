@@ -2,7 +2,7 @@
 
 #include "app/modal_scope.h"
 #include "platform/executable_path.h"
-#include "wide_text.h"
+#include "platform/win32/utf16.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::wstring FileNameWithoutExtension(const std::wstring& path) {
 
 const std::wstring& ApplicationName() {
     static const std::wstring name =
-        FileNameWithoutExtension(ToWide(platform::ExecutablePath().path));
+        FileNameWithoutExtension(platform::Utf16FromUtf8(platform::ExecutablePath().path));
     return name;
 }
 
@@ -30,7 +30,8 @@ MessageAnswer AppMessageBox(HWND owner, const std::string& text, MessageIcon ico
     // answered before the thread's other windows are used.
     if (owner == nullptr) type |= MB_TASKMODAL;
     const ModalScope modal;
-    switch (MessageBoxW(owner, ToWide(text).c_str(), ApplicationName().c_str(), type)) {
+    switch (MessageBoxW(owner, platform::Utf16FromUtf8(text).c_str(), ApplicationName().c_str(),
+                        type)) {
         case IDYES:
             return MessageAnswer::Yes;
         case IDNO:

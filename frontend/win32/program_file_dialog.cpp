@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/modal_scope.h"
+#include "platform/win32/utf16.h"
 #include "res/messages.h"
-#include "wide_text.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::wstring FilterList() {
         {MessageId::WindowsAllFilesFilter, L"*.*"},
     };
     for (const auto& [name, pattern] : entries) {
-        filter += ToWide(ComposeMessage(name));
+        filter += platform::Utf16FromUtf8(ComposeMessage(name));
         filter += L'\0';
         filter += pattern;
         filter += L'\0';
@@ -67,5 +67,5 @@ std::optional<std::string> ChooseProgramFile(HWND owner) {
     const ModalScope modal;
     const WorkingFolderKept workingFolder;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
-    return ToUtf8(path.data());
+    return platform::Utf8FromUtf16(path.data());
 }

@@ -1,4 +1,5 @@
-// Owners of the system objects this front end makes, each released once.
+// Owners of the window system's objects this front end makes, each released
+// once (kernel handles have platform::UniqueHandle).
 #pragma once
 
 #include "win32_api.h"
@@ -33,4 +34,3 @@ class UniqueSystemObject {
 
 using UniqueIcon = UniqueSystemObject<HICON, &DestroyIcon>;
 using UniqueWindow = UniqueSystemObject<HWND, &DestroyWindow>;
-using UniqueEvent = UniqueSystemObject<HANDLE, &CloseHandle>;

@@ -5,7 +5,7 @@
 // its application name, and with it its profile, are the shipped program's.
 #include "frontend/win32/boltmender_app.h"
 #include "frontend/win32/boltmender_dlg.h"
-#include "frontend/win32/wide_text.h"
+#include "platform/win32/utf16.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -30,7 +30,8 @@ class ShortTimingsApp : public CBoltmenderApp {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-    ShortTimingsApp app(ToUtf8(commandLine != nullptr ? commandLine : L""), kTimings);
+    ShortTimingsApp app(platform::Utf8FromUtf16(commandLine != nullptr ? commandLine : L""),
+                        kTimings);
     app.InitInstance();
     return app.ExitCode();
 }

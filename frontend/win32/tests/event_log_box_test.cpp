@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontend/win32/event_log_box.h"
-#include "frontend/win32/wide_text.h"
 #include "frontend/win32/win32_handles.h"
+#include "platform/win32/utf16.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ class EventLogBoxTest : public testing::Test {
             GetWindowTextW(m_window.Get(), text.data(), static_cast<int>(text.size()))));
         return text;
     }
-    std::string Shown() const { return ToUtf8(ShownWide()); }
+    std::string Shown() const { return platform::Utf8FromUtf16(ShownWide()); }
 
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return SendMessageW(m_window.Get(), message, wParam, lParam);
@@ -50,7 +50,7 @@ class EventLogBoxTest : public testing::Test {
         const std::wstring text = ShownWide();
         const auto start =
             static_cast<std::size_t>(Send(EM_LINEINDEX, Send(EM_GETFIRSTVISIBLELINE)));
-        return ToUtf8(text.substr(start, text.find(L"\r\n", start) - start));
+        return platform::Utf8FromUtf16(text.substr(start, text.find(L"\r\n", start) - start));
     }
 
     bool ShowsTheEnd() const {
@@ -63,21 +63,21 @@ class EventLogBoxTest : public testing::Test {
 
     // Scrolls the view so that the line holding `text` is at its top.
     void ScrollTo(const std::string& text) const {
-        const std::size_t at = ShownWide().find(ToWide(text));
+        const std::size_t at = ShownWide().find(platform::Utf16FromUtf8(text));
         const LRESULT line = Send(EM_LINEFROMCHAR, at);
         Send(EM_LINESCROLL, 0, line - Send(EM_GETFIRSTVISIBLELINE));
     }
 
     void Select(const std::string& text) const {
-        const std::size_t at = ShownWide().find(ToWide(text));
-        Send(EM_SETSEL, at, at + ToWide(text).size());
+        const std::size_t at = ShownWide().find(platform::Utf16FromUtf8(text));
+        Send(EM_SETSEL, at, at + platform::Utf16FromUtf8(text).size());
     }
 
     std::string Selected() const {
         DWORD start = 0;
         DWORD end = 0;
         Send(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        return ToUtf8(ShownWide().substr(start, end - start));
+        return platform::Utf8FromUtf16(ShownWide().substr(start, end - start));
     }
 
     UniqueWindow m_window;
