@@ -49,9 +49,12 @@ void CBoltmenderDlg::AppendToLogBox(const std::string& entry) { m_logBox.Append(
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,
                                              MessageButtons buttons) {
-    // A hidden owner would hide the box with it: before the window is shown
-    // and after it has ended, the box stands alone.
-    const HWND owner = m_hWnd != nullptr && IsWindowVisible(m_hWnd) ? m_hWnd : nullptr;
+    // A hidden or minimized owner could hide the box with it: before the
+    // window is shown, after it has ended and while it is minimized (a failed
+    // relaunch under "-auto"), the box stands alone, with a taskbar entry of
+    // its own.
+    const HWND owner =
+        m_hWnd != nullptr && IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd) ? m_hWnd : nullptr;
     return AppMessageBox(owner, text, icon, buttons);
 }
 
