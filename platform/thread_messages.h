@@ -14,7 +14,12 @@
 
 namespace platform {
 
+// Declared whatever the order of includes: <windows.h> defines WM_USER as a
+// macro of the same value, which code that includes it uses instead.
+#pragma push_macro("WM_USER")
+#undef WM_USER
 inline constexpr unsigned WM_USER = 0x0400;
+#pragma pop_macro("WM_USER")
 
 struct ThreadMessage {
     unsigned message = 0;

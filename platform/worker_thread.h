@@ -12,7 +12,12 @@
 namespace platform {
 
 // A wait time in milliseconds; this one means no limit.
+// Declared whatever the order of includes: <windows.h> defines INFINITE as a
+// macro of the same value, which code that includes it uses instead.
+#pragma push_macro("INFINITE")
+#undef INFINITE
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
+#pragma pop_macro("INFINITE")
 
 // There is no forcible end of a thread here: one that has not ended when its
 // object goes is let go and ends by itself, so its function must hold

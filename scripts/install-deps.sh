@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for building ("build") or for
-# building and testing ("test"). Uses sudo when not run as root.
+# Installs the Debian packages that are missing for building ("build"), for
+# cross-building the Windows program and running its tests under Wine
+# ("windows"), or for building and testing both ("test"). Uses sudo when not
+# run as root.
 set -euo pipefail
 
+set_name=${1:-build}
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
-if [[ "${1:-build}" == test ]]; then
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
+                  googletest python3)
+if [[ "$set_name" == windows ]]; then
+  packages=("${windows_packages[@]}")
+fi
+if [[ "$set_name" == test ]]; then
+  packages+=("${windows_packages[@]}")
   packages+=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
              imagemagick xclip wmctrl libxcb1-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
              fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq

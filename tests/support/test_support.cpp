@@ -1,29 +1,91 @@
 #include "test_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <stdio.h>
-#include <sys/wait.h>
-
 #include <fstream>
-#include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
 // Defined by the runtime of AddressSanitizer and of ThreadSanitizer alike.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#endif
 
 namespace test_support {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+TempDir::TempDir() {
+    // No mkdtemp here: a random name, taken again should it exist.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path =
+            fs::temp_directory_path() / ("boltmender-test-" + std::to_string(random()));
+        if (fs::create_directory(path)) {
+            m_path = path;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made");
+}
+#else
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "boltmender-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+#endif
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(m_path, ignored);
+}
+
+void WriteFile(const fs::path& path, const std::string& content, [[maybe_unused]] unsigned mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+    }
+#ifndef _WIN32
+    ::chmod(path.c_str(), mode);
+#endif
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
+    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
+}
+
+#ifndef _WIN32
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &m_previous);
     // Past the limit the system would otherwise end the process instead of failing the write.
@@ -51,33 +113,6 @@ bool MakeSparseFile(const fs::path& path, std::uintmax_t size) {
 
 LogAtSizeLimit::LogAtSizeLimit(const fs::path& log)
     : m_made(MakeSparseFile(log, kSize)), m_limit(m_made ? kSize : RLIM_INFINITY) {}
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "boltmender-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_path, ignored);
-}
-
-void WriteFile(const fs::path& path, const std::string& content, unsigned mode) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-    }
-    ::chmod(path.c_str(), mode);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 bool SanitizerRuntimeLoaded() { return __sanitizer_get_current_allocated_bytes != nullptr; }
 
@@ -174,15 +209,6 @@ int NiceOf(pid_t pid) {
     return std::stoi(field);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 std::string Quoted(const fs::path& path) {
     std::string quoted = "'";
     for (const char c : path.string())
@@ -215,8 +241,6 @@ CommandResult RunShellCommand(const std::string& commandLine) {
     return result;
 }
 
-std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
-    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
-}
+#endif
 
 }  // namespace test_support

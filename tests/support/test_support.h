@@ -1,9 +1,11 @@
 // Small helpers for tests that run real processes.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -12,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "measure/process_usage.h"
 #include "platform/thread_messages.h"
+#ifndef _WIN32
+#include "measure/process_usage.h"
+#endif
 
 namespace test_support {
 
@@ -31,8 +35,17 @@ class TempDir {
     std::filesystem::path m_path;
 };
 
+// The mode is POSIX's; Windows has no use for it.
 void WriteFile(const std::filesystem::path& path, const std::string& content, unsigned mode = 0644);
 std::string ReadFile(const std::filesystem::path& path);
+
+// Polls until the condition holds or the time is up; returns the last result.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// The next message posted to this thread, or nullopt after the time-out.
+std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout);
+
+#ifndef _WIN32
 
 using measure::CountOpenFds;
 using measure::CountThreads;
@@ -44,9 +57,6 @@ std::vector<pid_t> ReadPids(const std::filesystem::path& file);
 void KillAll(const std::vector<pid_t>& pids);
 // Nice value and state letter from /proc/<pid>/stat.
 int NiceOf(pid_t pid);
-
-// Polls until the condition holds or the time is up; returns the last result.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Whether a sanitizer's runtime is in this program. Its checks take descriptors
 // of their own (they test memory through a pipe), so they fail wrongly while a
@@ -117,8 +127,6 @@ struct CommandResult {
 // Runs a shell command line as a process of its own and collects what it
 // writes to standard output.
 CommandResult RunShellCommand(const std::string& commandLine);
-
-// The next message posted to this thread, or nullopt after the time-out.
-std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout);
+#endif
 
 }  // namespace test_support

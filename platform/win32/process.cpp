@@ -1,0 +1,93 @@
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32/utf16.h"
+
+namespace platform {
+
+namespace {
+
+using WaitResult = ProcessHandle::WaitResult;
+
+// The program as CreateProcessW reads it from a line with no application
+// name: between double quotes when the line starts with one (to the end when
+// the quote is not closed), otherwise up to the first blank.
+std::string ProgramOf(std::string_view line) {
+    if (line.starts_with('"')) {
+        const std::size_t close = line.find('"', 1);
+        return std::string(line.substr(1, close == std::string_view::npos ? close : close - 1));
+    }
+    return std::string(line.substr(0, line.find_first_of(" \t")));
+}
+
+DWORD WaitMilliseconds(std::chrono::milliseconds timeout) {
+    // INFINITE itself would mean no limit; anything that long is one in practice.
+    return static_cast<DWORD>(std::clamp<long long>(timeout.count(), 0, INFINITE - 1));
+}
+
+}  // namespace
+
+ProcessHandle::ProcessHandle(UniqueHandle process) : m_process(std::move(process)) {}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
+    : m_process(std::move(other.m_process)) {}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) m_process = std::move(other.m_process);
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() = default;
+
+ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout, int* error) const {
+    int failure = ERROR_INVALID_HANDLE;
+    if (m_process.IsValid()) {
+        switch (::WaitForSingleObject(m_process.Get(), WaitMilliseconds(timeout))) {
+            case WAIT_OBJECT_0:
+                return WaitResult::Ended;
+            case WAIT_TIMEOUT:
+                return WaitResult::TimedOut;
+            default:
+                failure = static_cast<int>(::GetLastError());
+        }
+    }
+    if (error != nullptr) *error = failure;
+    return WaitResult::Failed;
+}
+
+void ProcessHandle::Close() { m_process.Reset(); }
+
+PreparedCommand PrepareCommand(const std::string& commandLine) {
+    PreparedCommand command;
+    static_cast<CommandLineRefusal&>(command) = CheckCommandLineText(commandLine);
+    if (command.IsValid()) {
+        command.line = Utf16FromUtf8(commandLine);
+        command.program = ProgramOf(commandLine);
+    }
+    return command;
+}
+
+SpawnResult SpawnProcess(const PreparedCommand& command) {
+    SpawnResult result;
+    // CreateProcessW may write into the line, so it gets a copy of its own.
+    std::wstring line = command.line;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    // A new process takes its creator's priority class when that is below
+    // normal, and never the monitoring thread's lowest thread priority: the
+    // class is named so that the program runs as if the user had started it.
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                          nullptr, nullptr, &startup, &created)) {
+        result.error = static_cast<int>(::GetLastError());
+        return result;
+    }
+    ::CloseHandle(created.hThread);
+    result.process = ProcessHandle(UniqueHandle(created.hProcess));
+    return result;
+}
+
+}  // namespace platform

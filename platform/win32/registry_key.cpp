@@ -1,0 +1,103 @@
+#include "platform/win32/registry_key.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/win32/utf16.h"
+
+namespace platform {
+
+namespace {
+
+HKEY Key(void* key) { return static_cast<HKEY>(key); }
+
+}  // namespace
+
+RegistryKey RegistryKey::OpenCurrentUser(const std::wstring& subKey, bool create, int& error) {
+    RegistryKey opened;
+    HKEY key = nullptr;
+    const REGSAM access = KEY_READ | KEY_WRITE;
+    const LSTATUS status =
+        create ? ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, access,
+                                   nullptr, &key, nullptr)
+               : ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, access, &key);
+    error = static_cast<int>(status);
+    if (status == ERROR_SUCCESS) opened.m_key = key;
+    return opened;
+}
+
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept
+    : m_key(std::exchange(other.m_key, nullptr)) {}
+
+RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_key = std::exchange(other.m_key, nullptr);
+    }
+    return *this;
+}
+
+RegistryKey::~RegistryKey() { Close(); }
+
+void RegistryKey::Close() {
+    if (m_key != nullptr) ::RegCloseKey(Key(std::exchange(m_key, nullptr)));
+}
+
+std::optional<std::string> RegistryKey::ReadString(const std::wstring& name) const {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (::RegQueryValueExW(Key(m_key), name.c_str(), nullptr, &type, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return std::nullopt;
+    }
+    // The value may change between the two calls; a larger one is asked for again.
+    for (;;) {
+        std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+        DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+        const LSTATUS status = ::RegQueryValueExW(Key(m_key), name.c_str(), nullptr, &type,
+                                                  reinterpret_cast<BYTE*>(data.data()), &size);
+        if (status == ERROR_MORE_DATA) {
+            bytes = size;
+            continue;
+        }
+        if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+        // A stored string need not end in a zero, or may hold one before its end.
+        data.resize(size / sizeof(wchar_t));
+        if (const std::size_t end = data.find(L'\0'); end != std::wstring::npos) data.resize(end);
+        return Utf8FromUtf16(data);
+    }
+}
+
+std::optional<std::uint32_t> RegistryKey::ReadDword(const std::wstring& name) const {
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (::RegQueryValueExW(Key(m_key), name.c_str(), nullptr, &type,
+                           reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int RegistryKey::WriteString(const std::wstring& name, const std::string& value) const {
+    const std::wstring data = Utf16FromUtf8(value);
+    const auto size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+    return static_cast<int>(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_SZ,
+                                             reinterpret_cast<const BYTE*>(data.c_str()), size));
+}
+
+int RegistryKey::WriteDword(const std::wstring& name, std::uint32_t value) const {
+    const DWORD data = value;
+    return static_cast<int>(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_DWORD,
+                                             reinterpret_cast<const BYTE*>(&data), sizeof data));
+}
+
+int RegistryKey::DeleteValue(const std::wstring& name) const {
+    const LSTATUS status = ::RegDeleteValueW(Key(m_key), name.c_str());
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<int>(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/text_file.h"
+
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/text_mode.h"
+#include "platform/win32/utf16.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+    const std::wstring name = Utf16FromUtf8(fileName);
+    DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    wchar_t* namePart = nullptr;
+    size = ::GetFullPathNameW(name.c_str(), size, full.data(), &namePart);
+    if (size == 0 || size >= full.size()) return {};
+    full.resize(namePart != nullptr ? static_cast<std::size_t>(namePart - full.data()) : size);
+    // The folder without its closing separator, but a drive's root keeps it.
+    if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    return Utf8FromUtf16(full);
+}
+
+// Writes every byte; returns 0 or the error, with what went out before it.
+int WriteAll(HANDLE file, const std::string& bytes, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        const std::size_t left = bytes.size() - written;
+        DWORD done = 0;
+        if (!::WriteFile(file, bytes.data() + written,
+                         static_cast<DWORD>(left > INT_MAX ? INT_MAX : left), &done, nullptr)) {
+            return static_cast<int>(::GetLastError());
+        }
+        // A write that takes nothing and reports nothing would be retried forever.
+        if (done == 0) return ERROR_WRITE_FAULT;
+        written += done;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool HeldByAnotherWriter(const FileError& failure) {
+    return failure.operation == FileError::Operation::Open &&
+           failure.error == ERROR_SHARING_VIOLATION;
+}
+
+TextFile::~TextFile() { Close(); }
+
+bool TextFile::IsOpen() const { return m_file.IsValid(); }
+
+std::optional<FileError> TextFile::Open(const std::string& fileName) {
+    // Closed first, or reopening the same file would fail on our own sharing.
+    Close();
+    m_fileName = fileName;
+    m_bEndsInsideAnEntry = false;
+    const auto failure = [&](int error) {
+        return FileError{FileError::Operation::Open, error, m_fileName, false,
+                         FolderOf(m_fileName)};
+    };
+    // Appending only, readers welcome, no second writer: the deny-write
+    // sharing keeps a second instance from interleaving its entries with ours.
+    // The handle is not inherited by the programs we start.
+    UniqueHandle file(::CreateFileW(Utf16FromUtf8(m_fileName).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+    if (!file.IsValid()) return failure(static_cast<int>(::GetLastError()));
+    // A console, a pipe or a device could block us or swallow entries.
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        FileError refused = failure(0);
+        refused.notARegularFile = true;
+        return refused;
+    }
+    m_file = std::move(file);
+    return std::nullopt;
+}
+
+std::optional<FileError> TextFile::WriteString(std::string_view text) {
+    const auto failure = [&](int error) {
+        return FileError{FileError::Operation::Write, error, m_fileName};
+    };
+    if (!IsOpen()) return failure(ERROR_INVALID_HANDLE);
+    // One write for the whole text, and no buffer of ours: what a call has
+    // written is in the file even if the process is killed right after. After
+    // an entry that was cut short, the next one starts on a line of its own.
+    std::string bytes = m_bEndsInsideAnEntry ? TextModeBytes("\r\n") : std::string();
+    bytes += TextModeBytes(AnsiFromUtf8(text));
+    std::size_t written = 0;
+    if (const int error = WriteAll(m_file.Get(), bytes, written); error != 0) {
+        if (written > 0) m_bEndsInsideAnEntry = true;
+        return failure(error);
+    }
+    m_bEndsInsideAnEntry = false;
+    return std::nullopt;
+}
+
+void TextFile::Close() { m_file.Reset(); }
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+// Windows: the monitor on real processes, started, killed and started again.
+#include <gtest/gtest.h>
+
+#include "monitor/app_monitor.h"
+#include "platform/system_error.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "test_support.h"
+#include "win32_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for Wine to have started a program, and for cmd.exe to have ended.
+constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
+
+std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
+    try {
+        monitor.Start(commandLine);
+    } catch (const std::string& text) {
+        return text;
+    }
+    return {};
+}
+
+class WindowsMonitorTest : public testing::Test {
+  protected:
+    void TearDown() override { win32_test::TerminateAll(Ids()); }
+
+    std::vector<DWORD> Ids() const { return win32_test::ReadIds(m_ids); }
+    // The test program, recording its id before the steps.
+    std::string Recorded(const std::string& steps) const {
+        return win32_test::Command("record \"" + win32_test::Utf8(m_ids) + "\" " + steps);
+    }
+
+    test_support::TempDir m_dir;
+    std::filesystem::path m_ids = m_dir / "ids";
+};
+
+TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsLeftRunningByStop) {
+    CAppMonitor monitor(kTimings);
+    ASSERT_EQ(ThrownText(monitor, Recorded("sleep 600000")), "");
+    ASSERT_EQ(Ids().size(), 1u);
+    EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+    monitor.Stop(INFINITE);
+    EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+    EXPECT_EQ(ThrownText(monitor, "cmd.exe /c exit 3"), LoadResourceString(IDS_ENDED_AT_ONCE));
+}
+
+TEST_F(WindowsMonitorTest, AKilledApplicationIsStartedAgainInTheNormalPriorityClass) {
+    // Below normal, so that a relaunch without the class named would inherit ours.
+    ASSERT_TRUE(::SetPriorityClass(::GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
+    CAppMonitor monitor(kTimings);
+    ASSERT_EQ(ThrownText(monitor, Recorded("sleep 600000")), "");
+    ASSERT_EQ(Ids().size(), 1u);
+    {
+        const platform::UniqueHandle first = win32_test::OpenProcessById(Ids().front());
+        ASSERT_TRUE(::TerminateProcess(first.Get(), 1));
+    }
+    const std::optional<platform::ThreadMessage> message = test_support::NextMessage(120s);
+    ::SetPriorityClass(::GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->message, WM_MONITOR_NOTIFY);
+    EXPECT_EQ(message->wParam, kMonitorRestarted);
+    const std::vector<DWORD> ids = Ids();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_TRUE(win32_test::IsRunning(ids.back()));
+    const platform::UniqueHandle second = win32_test::OpenProcessById(ids.back());
+    EXPECT_EQ(::GetPriorityClass(second.Get()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    monitor.Stop(INFINITE);
+}
+
+TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
+    CAppMonitor monitor(kTimings);
+    const std::string marker = win32_test::Utf8(m_dir / "ran-once");
+    ASSERT_EQ(ThrownText(monitor, Recorded("once \"" + marker + "\" sleep 600000")), "");
+    {
+        const platform::UniqueHandle first = win32_test::OpenProcessById(Ids().front());
+        ASSERT_TRUE(::TerminateProcess(first.Get(), 1));
+    }
+    const std::optional<platform::ThreadMessage> message = test_support::NextMessage(120s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, kMonitorRestartFailed);
+    ASSERT_NE(message->text, nullptr);
+    EXPECT_EQ(*message->text, LoadResourceString(IDS_ENDED_AT_ONCE));
+    EXPECT_FALSE(test_support::NextMessage(3 * kTimings.checkInterval));
+}
+
+struct LaunchFailure {
+    const char* line;
+    const char* program;
+};
+
+class LaunchFailureText : public testing::TestWithParam<LaunchFailure> {};
+
+// The system's description ends its line once: no full stop doubled, no CR LF
+// left inside the text where it would break the entry.
+TEST_P(LaunchFailureText, NamesTheProgramAndEndsInOneLineEnd) {
+    CAppMonitor monitor(kTimings);
+    const std::string text = ThrownText(monitor, GetParam().line);
+    const std::string prefix = std::string(GetParam().program) + ": ";
+    ASSERT_TRUE(text.starts_with(prefix)) << text;
+    ASSERT_TRUE(text.ends_with(".\r\n")) << text;
+    const std::string description = text.substr(prefix.size(), text.size() - prefix.size() - 3);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_FALSE(description.ends_with(".")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LaunchFailureText,
+                         testing::Values(LaunchFailure{"nosuch-boltmender-program.exe --flag",
+                                                       "nosuch-boltmender-program.exe"},
+                                         LaunchFailure{"\"C:\\no such folder\\boltmender.exe\" -x",
+                                                       "C:\\no such folder\\boltmender.exe"}));
+
+TEST(SystemErrorDescription, IsTheSystemsTextWithoutItsLineEnd) {
+    const std::string description = platform::SystemErrorDescription(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(platform::SystemErrorDescription(0x2FFFFFFF), "");
+}
+
+}  // namespace

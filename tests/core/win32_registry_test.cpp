@@ -1,0 +1,132 @@
+// Windows: the profile and the logon Run value in the real registry, read back
+// the way a user would, with reg.exe.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/autostart.h"
+#include "platform/win32/registry_key.h"
+#include "platform/win32/registry_profile.h"
+#include "platform/win32/utf16.h"
+
+namespace {
+
+const std::wstring kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+struct QueryResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// reg.exe's own report of a value, through cmd.exe as a user would run it.
+QueryResult RegQuery(const std::string& key, const std::string& value) {
+    struct PipeCloser {
+        void operator()(FILE* pipe) const { ::_pclose(pipe); }
+    };
+    QueryResult result;
+    const std::string command = "reg query \"" + key + "\" /v \"" + value + "\" 2>NUL";
+    std::unique_ptr<FILE, PipeCloser> pipe(::_popen(command.c_str(), "rb"));
+    if (!pipe) return result;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+        result.output.append(buffer, got);
+    result.exitCode = ::_pclose(pipe.release());
+    return result;
+}
+
+// The raw value: its type and its bytes as stored.
+struct RawValue {
+    DWORD type = 0;
+    std::string bytes;
+};
+
+RawValue ReadRaw(const std::wstring& subKey, const std::wstring& name) {
+    RawValue raw;
+    BYTE data[4096];
+    DWORD size = sizeof data;
+    if (::RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
+                       &raw.type, data, &size) == ERROR_SUCCESS) {
+        raw.bytes.assign(reinterpret_cast<const char*>(data), size);
+    }
+    return raw;
+}
+
+std::string Utf16Bytes(const std::wstring& text) {
+    return std::string(reinterpret_cast<const char*>(text.c_str()),
+                       (text.size() + 1) * sizeof(wchar_t));
+}
+
+class RegistryProfileTest : public testing::Test {
+  protected:
+    // A name of its own, so that no real settings are touched.
+    const std::string m_name = "BoltmenderTest" + std::to_string(::GetCurrentProcessId());
+    const std::wstring m_appKey = L"Software\\Fenwyk\\" + platform::Utf16FromUtf8(m_name);
+    const std::wstring m_subKey = m_appKey + L"\\Boltmender";
+    platform::RegistryProfile m_profile{m_name};
+
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_appKey.c_str()); }
+};
+
+TEST_F(RegistryProfileTest, FirstRunReadsEmptyAndUnchecked) {
+    const platform::ProfileSettings settings = m_profile.Load();
+    EXPECT_EQ(settings.commandLine, "");
+    EXPECT_FALSE(settings.autoStart);
+}
+
+TEST_F(RegistryProfileTest, SavesTheValuesWithTheirTypesAndReadsThemBack) {
+    // "é" in UTF-8 and a path with blanks and quotes, as the field may hold.
+    const std::string line = "\"C:\\Program Files\\Caf\xC3\xA9\\app.exe\" -x";
+    ASSERT_TRUE(m_profile.Save({line, true}));
+    const RawValue commandLine = ReadRaw(m_subKey, L"CmdLine");
+    EXPECT_EQ(commandLine.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(commandLine.bytes, Utf16Bytes(platform::Utf16FromUtf8(line)));
+    const RawValue autoStart = ReadRaw(m_subKey, L"AutoStart");
+    EXPECT_EQ(autoStart.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(autoStart.bytes, std::string("\x01\x00\x00\x00", 4));
+
+    const platform::ProfileSettings loaded = m_profile.Load();
+    EXPECT_EQ(loaded.commandLine, line);
+    EXPECT_TRUE(loaded.autoStart);
+
+    ASSERT_TRUE(m_profile.Save({"", false}));
+    EXPECT_EQ(ReadRaw(m_subKey, L"AutoStart").bytes, std::string(4, '\0'));
+    EXPECT_EQ(m_profile.Load().commandLine, "");
+}
+
+TEST_F(RegistryProfileTest, AnyNonZeroAutoStartIsCheckedAndAValueOfAnotherTypeIsMissing) {
+    int error = 0;
+    const platform::RegistryKey key = platform::RegistryKey::OpenCurrentUser(m_subKey, true, error);
+    ASSERT_TRUE(key.IsOpen()) << error;
+    ASSERT_EQ(key.WriteDword(L"AutoStart", 7), 0);
+    ASSERT_EQ(key.WriteDword(L"CmdLine", 5), 0);
+    const platform::ProfileSettings loaded = m_profile.Load();
+    EXPECT_TRUE(loaded.autoStart);
+    EXPECT_EQ(loaded.commandLine, "");
+    ASSERT_TRUE(m_profile.Save(loaded));
+    EXPECT_EQ(ReadRaw(m_subKey, L"AutoStart").bytes, std::string("\x01\x00\x00\x00", 4));
+}
+
+TEST(AutostartRunValue, HoldsTheQuotedPathAndAutoAndIsGoneWhenDeleted) {
+    const std::string path = "C:\\Program Files\\Bolt mender\\Boltmender.exe";
+    ASSERT_TRUE(platform::WriteAutostartEntry("Boltmender", path));
+    const std::string expected = "\"" + path + "\" -auto";
+    const RawValue raw = ReadRaw(kRunKey, L"Boltmender");
+    EXPECT_EQ(raw.type, static_cast<DWORD>(REG_SZ));
+    // The stored length counts the terminating zero.
+    EXPECT_EQ(raw.bytes, Utf16Bytes(platform::Utf16FromUtf8(expected)));
+
+    const std::string runKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const QueryResult query = RegQuery(runKey, "Boltmender");
+    EXPECT_EQ(query.exitCode, 0);
+    EXPECT_NE(query.output.find("Boltmender    REG_SZ    " + expected + "\r\n"), std::string::npos)
+        << query.output;
+
+    ASSERT_TRUE(platform::DeleteAutostartEntry("Boltmender"));
+    EXPECT_NE(RegQuery(runKey, "Boltmender").exitCode, 0);
+    // Nothing to delete is no failure.
+    EXPECT_TRUE(platform::DeleteAutostartEntry("Boltmender"));
+}
+
+}  // namespace

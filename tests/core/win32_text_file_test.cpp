@@ -1,0 +1,88 @@
+// Windows: the log file's bytes, and a second writer in another process.
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "platform/text_file.h"
+#include "res/messages.h"
+#include "test_support.h"
+#include "win32_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ReadFile;
+
+class WindowsTextFileTest : public testing::Test {
+  protected:
+    // Runs the test program's steps and returns its exit code.
+    static DWORD Run(const std::string& steps) {
+        platform::SpawnResult spawned =
+            platform::SpawnProcess(platform::PrepareCommand(win32_test::Command(steps)));
+        EXPECT_EQ(spawned.error, 0);
+        if (spawned.error != 0) return 1000;
+        EXPECT_EQ(spawned.process.Wait(120s), platform::ProcessHandle::WaitResult::Ended);
+        DWORD code = 1000;
+        ::GetExitCodeProcess(spawned.process.NativeHandle(), &code);
+        return code;
+    }
+
+    test_support::TempDir m_dir;
+    std::filesystem::path m_log = m_dir / "Boltmender.log";
+};
+
+TEST_F(WindowsTextFileTest, AppendsWithTextModeLineEnds) {
+    test_support::WriteFile(m_log, "earlier\r\n");
+    platform::TextFile file;
+    ASSERT_FALSE(file.Open(win32_test::Utf8(m_log)));
+    ASSERT_FALSE(file.WriteString("01/02/24 10.11.12 - Started\r\n"));
+    ASSERT_FALSE(file.WriteString("* ERROR: lone\nLF"));
+    // Readers are let in while it is open.
+    EXPECT_EQ(ReadFile(m_log), "earlier\r\n01/02/24 10.11.12 - Started\r\r\n* ERROR: lone\r\nLF");
+    file.Close();
+    ASSERT_FALSE(file.Open(win32_test::Utf8(m_log)));
+    ASSERT_FALSE(file.WriteString("next\r\n"));
+    EXPECT_EQ(ReadFile(m_log),
+              "earlier\r\n01/02/24 10.11.12 - Started\r\r\n* ERROR: lone\r\nLFnext\r\r\n");
+}
+
+TEST_F(WindowsTextFileTest, TextIsStoredInTheAnsiCodePage) {
+    platform::TextFile file;
+    ASSERT_FALSE(file.Open(win32_test::Utf8(m_log)));
+    // "Café" in UTF-8, as the program holds its texts.
+    ASSERT_FALSE(file.WriteString("Caf\xC3\xA9"));
+    const std::string bytes = ReadFile(m_log);
+    switch (::GetACP()) {
+        case CP_UTF8:
+            EXPECT_EQ(bytes, "Caf\xC3\xA9");
+            break;
+        case 1252:
+            EXPECT_EQ(bytes, "Caf\xE9");
+            break;
+        default:
+            EXPECT_TRUE(bytes.starts_with("Caf")) << "code page " << ::GetACP();
+    }
+}
+
+TEST_F(WindowsTextFileTest, ASecondWriterInAnotherProcessIsRefusedUntilTheFirstCloses) {
+    platform::TextFile file;
+    ASSERT_FALSE(file.Open(win32_test::Utf8(m_log)));
+    const std::filesystem::path report = m_dir / "report";
+    const std::string steps =
+        "openlog \"" + win32_test::Utf8(m_log) + "\" \"" + win32_test::Utf8(report) + "\"";
+    EXPECT_EQ(Run(steps), 0u) << ReadFile(report);
+    EXPECT_EQ(ReadFile(report),
+              "\"" + win32_test::Utf8(m_log) + "\" cannot be opened in the folder \"" +
+                  win32_test::Utf8(m_dir.Path()) + "\": it is in use by another program.");
+    file.Close();
+    EXPECT_EQ(Run(steps), 1u) << ReadFile(report);
+}
+
+TEST_F(WindowsTextFileTest, ADeviceIsRefusedAsNotARegularFile) {
+    platform::TextFile file;
+    const std::optional<platform::FileError> failure = file.Open("NUL");
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->notARegularFile);
+    EXPECT_FALSE(file.IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Looks at the windows of the programs running in the same Wine prefix, as a
+// user would see them: titles, the texts and states of their controls, where
+// a control is on the screen. The end-to-end tests drive the windows with real
+// input through the X server and read them back with this.
+//
+//   window_probe windows                   one line a visible top-level window: iconic, title
+//   window_probe text TITLE [ID]           the window's text, or its control ID's; without an
+//                                          ID, every static text in it, one a line
+//   window_probe enabled TITLE ID          1 or 0
+//   window_probe center TITLE ID           the control's middle on the screen: X Y
+//   window_probe iconic TITLE              1 or 0
+//   window_probe kill PID                  ends the process as a task manager would
+//   window_probe alive PID                 1 while the process runs, else 0
+// Exit status 2 when no visible window has that exact title.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
+                        size, nullptr, nullptr);
+    return converted;
+}
+
+std::wstring WindowText(HWND window) {
+    // WM_GETTEXT rather than GetWindowText: it reads another process's controls too.
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL {
+            if (IsWindowVisible(window))
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND FindTitled(const std::wstring& title) {
+    for (HWND window : TopLevelWindows()) {
+        if (WindowText(window) == title) return window;
+    }
+    return nullptr;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM found) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 64;
+    const std::wstring command = argv[1];
+    if (command == L"windows") {
+        for (HWND window : TopLevelWindows()) {
+            Print(std::to_string(IsIconic(window) ? 1 : 0) + "\t" + Utf8(WindowText(window)));
+        }
+        return 0;
+    }
+    if (command == L"kill" && argc == 3) {
+        const HANDLE process =
+            OpenProcess(PROCESS_TERMINATE, FALSE, std::wcstoul(argv[2], nullptr, 10));
+        if (!process) return 1;
+        const BOOL ended = TerminateProcess(process, 1);
+        CloseHandle(process);
+        return ended ? 0 : 1;
+    }
+    if (command == L"alive" && argc == 3) {
+        const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, std::wcstoul(argv[2], nullptr, 10));
+        const bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (process) CloseHandle(process);
+        Print(alive ? "1" : "0");
+        return 0;
+    }
+    if (argc < 3) return 64;
+    HWND window = FindTitled(argv[2]);
+    if (!window) return 2;
+    if (command == L"iconic") {
+        Print(IsIconic(window) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"text" && argc == 3) {
+        for (HWND child : Children(window)) {
+            if (ClassName(child) == L"Static" && IsWindowVisible(child))
+                Print(Utf8(WindowText(child)));
+        }
+        return 0;
+    }
+    if (argc < 4) return 64;
+    HWND control = GetDlgItem(window, static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+    if (!control) return 3;
+    if (command == L"text") {
+        Print(Utf8(WindowText(control)));
+    } else if (command == L"enabled") {
+        Print(IsWindowEnabled(control) ? "1" : "0");
+    } else if (command == L"center") {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        Print(std::to_string((rect.left + rect.right) / 2) + " " +
+              std::to_string((rect.top + rect.bottom) / 2));
+    } else {
+        return 64;
+    }
+    return 0;
+}
