@@ -215,18 +215,30 @@ Row MeasureWakeups(const std::string& application, int seconds) {
     const std::string& monitorThread = newThreads.front();
     // Its first sleep, right after it starts, is no wake-up.
     Pause(200ms);
+    // A wake-up is a sampling period in which the switches grew: one check may
+    // switch more than once (preempted; under Wine every call into its server
+    // waits for the reply), all within a few milliseconds.
+    constexpr Clock::duration kSamplingPeriod = 100ms;
     const long long switchesBefore = ReadContextSwitches(monitorThread);
+    long long switches = switchesBefore;
+    long long wakeups = 0;
     const Clock::time_point begin = Clock::now();
-    Pause(std::chrono::seconds(seconds));
-    const long long switchesAfter = ReadContextSwitches(monitorThread);
+    const Clock::time_point end = begin + std::chrono::seconds(seconds);
+    for (Clock::time_point sample = begin + kSamplingPeriod;; sample += kSamplingPeriod) {
+        Pause(std::min(sample, end) - Clock::now());
+        const long long now = ReadContextSwitches(monitorThread);
+        if (now > switches) ++wakeups;
+        switches = now;
+        if (sample >= end) break;
+    }
     const double measuredSeconds = FractionalSeconds(Clock::now() - begin).count();
     monitor.Stop(platform::INFINITE);
 
-    const long long wakeups = switchesAfter - switchesBefore;
     const double perMinute = static_cast<double>(wakeups) * 60.0 / measuredSeconds;
     constexpr double targetPerMinute = 6;
     return {Format("2. Monitoring thread wake-ups (%.1f s)", measuredSeconds),
-            Format("%.1f per minute (%lld in all%s)", perMinute, wakeups, kThreadCountsNote),
+            Format("%.1f per minute (%lld in all, %lld context switches%s)", perMinute, wakeups,
+                   switches - switchesBefore, kThreadCountsNote),
             Format("<= %.0f per minute", targetPerMinute), Verdict(perMinute <= targetPerMinute)};
 }
 
