@@ -85,6 +85,10 @@ constexpr MessageEntry kMessages[] = {
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
     {MessageId::NotificationSummary, "Boltmender Utility"},
+#ifdef _WIN32
+    {MessageId::WindowsProgramsFilter, "Programs (*.exe)"},
+    {MessageId::WindowsAllFilesFilter, "All files"},
+#endif
 };
 
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {

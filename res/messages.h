@@ -50,6 +50,11 @@ enum class MessageId {
     AllFilesFilter,
     AutoStartCheckBox,
     NotificationSummary,
+#ifdef _WIN32
+    // The file dialog's filters where programs are known by their extension.
+    WindowsProgramsFilter,
+    WindowsAllFilesFilter,
+#endif
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next

@@ -1,0 +1,28 @@
+#include "about_dlg.h"
+
+#include "app/modal_scope.h"
+#include "center_window.h"
+#include "res/resource.h"
+
+INT_PTR CAboutDlg::DoModal() {
+    const ModalScope modal;
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), m_hWndParent,
+                           &DialogProc, 0);
+}
+
+INT_PTR CALLBACK CAboutDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            CenterWindow(window, GetWindow(window, GW_OWNER));
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                EndDialog(window, LOWORD(wParam));
+                return TRUE;
+            }
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}

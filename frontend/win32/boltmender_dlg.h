@@ -1,0 +1,74 @@
+// The main window: the whole user interface of the utility, a dialog from
+// template IDD_MAIN run by a modal loop of our own.
+#pragma once
+
+#include "win32_api.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main_window_logic.h"
+#include "event_log_box.h"
+#include "win32_handles.h"
+
+class CBoltmenderDlg : public MainWindowLogic {
+  public:
+    // `commandLineArguments`: the program's arguments after its name, as UTF-8.
+    CBoltmenderDlg(std::string commandLineArguments, std::unique_ptr<platform::UserProfile> profile,
+                   MonitorTimings timings = {});
+    ~CBoltmenderDlg() override;
+
+    // Makes the window, runs its start-up, then `beforeLoop` and the modal
+    // loop unless the start-up ended the dialog; returns IDOK or IDCANCEL,
+    // -1 when the window could not be made.
+    int DoModal(const std::function<void()>& beforeLoop = {});
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    // The log box, for a test build that fills it before the loop runs.
+    EventLogBox& EventLog() { return m_logBox; }
+
+    std::string CommandLineText() const override;
+    void SetCommandLineText(const std::string& text) override;
+    bool IsAutoStartChecked() const override;
+    void SetAutoStartChecked(bool checked) override;
+    void ShowMonitoringState(bool monitoring) override;
+    bool IsStopEnabled() const override;
+    void AppendToLogBox(const std::string& entry) override;
+    MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
+                                 MessageButtons buttons) override;
+    std::optional<std::string> ChooseProgramFile() override;
+    void RunWhileBusy(const std::function<void()>& call) override;
+    bool IsBusy() const override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool IsIconic() const override;
+    void Minimize() override;
+    void Restore() override;
+    void SetForegroundWindow() override;
+    void NotifyDesktop(const std::string& text) override;
+    void EndDialog(int result) override;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL OnInitDialog();
+    void DoDataExchange();
+    void AppendAboutMenuItem();
+    bool OnSysCommand(UINT nID, LPARAM lParam);
+    bool OnPaint();
+    bool OnCommand(WORD id, WORD notification);
+    bool OnSetCursor();
+    void RunModalLoop();
+
+    UniqueIcon m_hIcon;
+    UniqueIcon m_hSmallIcon;
+    HWND m_hWnd = nullptr;
+    HWND m_editCommandLine = nullptr;
+    HWND m_btnStart = nullptr;
+    HWND m_btnStop = nullptr;
+    HWND m_editEventLog = nullptr;
+    HWND m_chkAutoStart = nullptr;
+    EventLogBox m_logBox;
+    int m_nResult = IDCANCEL;
+    int m_nWaitCursors = 0;
+};

@@ -1,0 +1,71 @@
+#include "program_file_dialog.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+#include "app/modal_scope.h"
+#include "platform/win32/utf16.h"
+#include "res/messages.h"
+
+namespace {
+
+// Room for the longest path the system takes, with its terminating null.
+constexpr DWORD kLongestPath = 32768;
+
+// Pairs of a shown name and its pattern, each ending with a null, and a
+// second null after the last.
+std::wstring FilterList() {
+    std::wstring filter;
+    const std::pair<MessageId, const wchar_t*> entries[] = {
+        {MessageId::WindowsProgramsFilter, L"*.exe"},
+        {MessageId::WindowsAllFilesFilter, L"*.*"},
+    };
+    for (const auto& [name, pattern] : entries) {
+        filter += platform::Utf16FromUtf8(ComposeMessage(name));
+        filter += L'\0';
+        filter += pattern;
+        filter += L'\0';
+    }
+    return filter;
+}
+
+// The dialog may leave the working folder where the user browsed; the log
+// file and every launch are relative to the folder the program started in.
+class WorkingFolderKept {
+  public:
+    WorkingFolderKept() {
+        const DWORD length = GetCurrentDirectoryW(0, nullptr);
+        if (length == 0) return;
+        m_folder.resize(length);
+        m_folder.resize(GetCurrentDirectoryW(length, m_folder.data()));
+    }
+    WorkingFolderKept(const WorkingFolderKept&) = delete;
+    WorkingFolderKept& operator=(const WorkingFolderKept&) = delete;
+    ~WorkingFolderKept() {
+        if (!m_folder.empty()) SetCurrentDirectoryW(m_folder.c_str());
+    }
+
+  private:
+    std::wstring m_folder;
+};
+
+}  // namespace
+
+std::optional<std::string> ChooseProgramFile(HWND owner) {
+    const std::wstring filter = FilterList();
+    std::vector<wchar_t> path(kLongestPath, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = kLongestPath;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON |
+                   OFN_ENABLESIZING;
+    const ModalScope modal;
+    const WorkingFolderKept workingFolder;
+    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+    return platform::Utf8FromUtf16(path.data());
+}
