@@ -2,7 +2,9 @@
 // without leaving children behind, reading their options and printing.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -35,11 +37,16 @@ using Clock = std::chrono::steady_clock;
 // guards that stop the monitor and kill the children.
 struct Interrupted {};
 
-// Blocked before any thread exists, so that every thread inherits the mask and
-// the signals wait for Pause or ThrowIfInterrupted to take them: dying of one
-// would leave the children running. The children get an empty mask from
-// SpawnProcess.
-void BlockEndRequestSignals();
+// Called before any thread exists. Ending at once on Ctrl-C (on POSIX also
+// SIGTERM and SIGHUP; on Windows also closing the console, logging off and
+// shutting down) would leave the children running, so the request waits for
+// Pause or ThrowIfInterrupted to take it. On POSIX the signals are blocked, so
+// that every thread inherits the mask; the children get an empty mask from
+// SpawnProcess. On Windows a console control handler notes the request; when
+// the system would end the process right after it (closing the console,
+// logging off), it holds that end off for the system's grace period, in which
+// the run unwinds and kills the children.
+void HoldEndRequests();
 
 // Waits for the duration; throws Interrupted when an end is asked meanwhile.
 void Pause(Clock::duration duration);
@@ -50,19 +57,27 @@ void ThrowIfInterrupted();
 // meanwhile, it says on stderr how many are left behind and returns 130.
 int RunThenCountChildren(const std::function<void()>& run);
 
+#ifdef _WIN32
+using ProcessId = unsigned long;  // DWORD, without <windows.h> and its macros
+#else
+using ProcessId = pid_t;
+#endif
+
 struct Child {
-    pid_t pid = 0;
-    // The letter of /proc/<pid>/stat: 'Z' for one that has ended.
-    char state = 0;
+    ProcessId pid = 0;
+    // A zombie on POSIX; on Windows one that has ended while somebody still
+    // holds a handle to it.
+    bool ended = false;
 };
 
-// Our children, running or ended and not reaped yet. Found through /proc, so
-// that those the monitor started, whose pids it keeps to itself, are found too.
+// Our children, running or ended and not reaped yet. Found through the system's
+// list of processes (/proc, or a Toolhelp snapshot on Windows), so that those
+// the monitor started, whose ids it keeps to itself, are found too.
 std::vector<Child> ListChildren();
 
 // Waits for each to end but leaves the reaping to the process handle that holds
-// it: a pid reaped behind the handle's back could be reused by a stranger
-// before the handle goes.
+// it: on POSIX a pid reaped behind the handle's back could be reused by a
+// stranger before the handle goes.
 void KillChildren();
 
 // Declared after the monitor or process handle it guards, so that it goes
@@ -89,8 +104,15 @@ struct NumberOption {
 bool ReadOptions(int argc, char** argv, std::initializer_list<NumberOption> options,
                  const char* usage);
 
+#ifdef __MINGW_PRINTF_FORMAT
+// MinGW's printf family is the C99 one (%zu, %lld), which plain "printf" would
+// check as the system's older one.
+#define BENCH_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define BENCH_PRINTF_FORMAT printf
+#endif
 // As long as the text needs, so that a long failure message is never cut off.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) __attribute__((format(BENCH_PRINTF_FORMAT, 1, 2)));
 
 // A line on stderr at once, so that a long run shows where it is.
 void Progress(const std::string& text);

@@ -135,7 +135,7 @@ int main(int argc, char* argv[]) {
     }
     // Before any thread exists, so that Ctrl-C waits for the next run's turn
     // and the applications started are still killed.
-    bench_support::BlockEndRequestSignals();
+    bench_support::HoldEndRequests();
     const bench_support::WindowScratch scratch("busy_wait_bench");
 
     const bench_support::WindowApplication application(argc, argv);

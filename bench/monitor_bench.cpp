@@ -20,6 +20,8 @@
 
 #include "bench_support.h"
 #include "monitor/app_monitor.h"
+#include "platform/command_line.h"
+#include "platform/executable_path.h"
 #include "platform/process.h"
 #include "res/messages.h"
 
@@ -30,8 +32,59 @@ using namespace std::chrono_literals;
 using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
 using FractionalSeconds = std::chrono::duration<double>;
 
-// Runs until it is killed and never exits by itself, so the monitor never relaunches it.
-constexpr const char* kApplicationCommandLine = "sleep 600";
+#ifdef _WIN32
+std::string OurProgramPath() {
+    const platform::ExecutablePathResult self = platform::ExecutablePath();
+    if (!self.Found()) throw "Cannot find our own program: " + SystemErrorText(self.error);
+    return self.path;
+}
+
+std::size_t FileNameStart(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// Wine runs a Windows program as a Linux process and its threads as Linux
+// threads, and /proc is there through the drive that maps the root folder.
+// But Wine's server opens the files for its clients, so Z:\proc\self is the
+// server: ours is among the processes that bear our program's name (of which
+// the kernel keeps 15 bytes), and the thread that Start makes tells it apart.
+constexpr const char* kProcesses = R"(Z:\proc)";
+constexpr const char* kThreadCountsNote = ", read through Wine";
+
+std::vector<std::filesystem::path> OurProcessFolders() {
+    const std::string path = OurProgramPath();
+    const std::string name = path.substr(FileNameStart(path), 15);
+    std::vector<std::filesystem::path> namesakes;
+    for (const auto& entry : std::filesystem::directory_iterator(kProcesses)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string processName;
+        if (std::getline(comm, processName) && processName == name) {
+            namesakes.push_back(entry.path());
+        }
+    }
+    if (namesakes.empty()) throw Format("No process in %s is named %s", kProcesses, name.c_str());
+    return namesakes;
+}
+#else
+constexpr const char* kThreadCountsNote = "";
+
+std::vector<std::filesystem::path> OurProcessFolders() { return {"/proc/self"}; }
+#endif
+
+// A program that sleeps for ten minutes: it never exits by itself within a
+// run, so the monitor never relaunches it. On Windows our own, which is built
+// beside the benchmark.
+std::string ApplicationCommandLine() {
+#ifdef _WIN32
+    const std::string path = OurProgramPath();
+    return platform::QuoteCommandWord(path.substr(0, FileNameStart(path)) + "sleeper.exe");
+#else
+    return "sleep 600";
+#endif
+}
 
 struct Options {
     int stopRuns = 20;
@@ -39,18 +92,23 @@ struct Options {
     int launchRuns = 200;
 };
 
+// The folders of our threads in /proc.
 std::set<std::string> ListOurThreads() {
-    std::set<std::string> threadIds;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        threadIds.insert(entry.path().filename().string());
+    std::set<std::string> threads;
+    for (const std::filesystem::path& process : OurProcessFolders()) {
+        // A namesake of ours may end meanwhile.
+        std::error_code gone;
+        for (const auto& entry : std::filesystem::directory_iterator(process / "task", gone)) {
+            threads.insert(entry.path().string());
+        }
     }
-    return threadIds;
+    return threads;
 }
 
 // Each time the thread is woken it goes back to sleep afterwards, which the
 // kernel counts as a voluntary switch; being preempted counts as involuntary.
-long long ReadContextSwitches(const std::string& threadId) {
-    std::ifstream status("/proc/self/task/" + threadId + "/status");
+long long ReadContextSwitches(const std::string& thread) {
+    std::ifstream status(thread + "/status");
     long long total = 0;
     int found = 0;
     std::string line;
@@ -66,7 +124,7 @@ long long ReadContextSwitches(const std::string& threadId) {
             }
         }
     }
-    if (found != 2) throw "Cannot read the context switches of thread " + threadId;
+    if (found != 2) throw "Cannot read the context switches in " + thread;
     return total;
 }
 
@@ -123,11 +181,11 @@ std::vector<double> TimeMonitorRuns(int runs, std::chrono::milliseconds survival
     });
 }
 
-Row MeasureStopLatency(int runs) {
+Row MeasureStopLatency(const std::string& application, int runs) {
     Progress(Format("Timing Stop %d times...", runs));
     // The survival wait is not what is measured here; a short one saves time.
-    const Distribution stop = Describe(TimeMonitorRuns(runs, 100ms, [](CAppMonitor& monitor) {
-        monitor.Start(kApplicationCommandLine);
+    const Distribution stop = Describe(TimeMonitorRuns(runs, 100ms, [&](CAppMonitor& monitor) {
+        monitor.Start(application);
         // Lets the monitoring thread settle into the wait in which a Stop finds it.
         Pause(50ms);
         const Clock::time_point begin = Clock::now();
@@ -140,13 +198,13 @@ Row MeasureStopLatency(int runs) {
             Format("< %.0f ms", targetMs), Verdict(stop.max < targetMs)};
 }
 
-Row MeasureWakeups(int seconds) {
+Row MeasureWakeups(const std::string& application, int seconds) {
     Progress(Format("Counting the monitoring thread's wake-ups: 5 s survival wait, then %d s...",
                     seconds));
     CAppMonitor monitor;  // the real timings, whose wake-ups are what counts
     ChildKiller killer;
     const std::set<std::string> threadsBefore = ListOurThreads();
-    monitor.Start(kApplicationCommandLine);
+    monitor.Start(application);
     const std::set<std::string> threadsAfter = ListOurThreads();
     std::vector<std::string> newThreads;
     std::set_difference(threadsAfter.begin(), threadsAfter.end(), threadsBefore.begin(),
@@ -157,28 +215,40 @@ Row MeasureWakeups(int seconds) {
     const std::string& monitorThread = newThreads.front();
     // Its first sleep, right after it starts, is no wake-up.
     Pause(200ms);
+    // A wake-up is a sampling period in which the switches grew: one check may
+    // switch more than once (preempted; under Wine every call into its server
+    // waits for the reply), all within a few milliseconds.
+    constexpr Clock::duration kSamplingPeriod = 100ms;
     const long long switchesBefore = ReadContextSwitches(monitorThread);
+    long long switches = switchesBefore;
+    long long wakeups = 0;
     const Clock::time_point begin = Clock::now();
-    Pause(std::chrono::seconds(seconds));
-    const long long switchesAfter = ReadContextSwitches(monitorThread);
+    const Clock::time_point end = begin + std::chrono::seconds(seconds);
+    for (Clock::time_point sample = begin + kSamplingPeriod;; sample += kSamplingPeriod) {
+        Pause(std::min(sample, end) - Clock::now());
+        const long long now = ReadContextSwitches(monitorThread);
+        if (now > switches) ++wakeups;
+        switches = now;
+        if (sample >= end) break;
+    }
     const double measuredSeconds = FractionalSeconds(Clock::now() - begin).count();
     monitor.Stop(platform::INFINITE);
 
-    const long long wakeups = switchesAfter - switchesBefore;
     const double perMinute = static_cast<double>(wakeups) * 60.0 / measuredSeconds;
     constexpr double targetPerMinute = 6;
     return {Format("2. Monitoring thread wake-ups (%.1f s)", measuredSeconds),
-            Format("%.1f per minute (%lld in all)", perMinute, wakeups),
+            Format("%.1f per minute (%lld in all, %lld context switches%s)", perMinute, wakeups,
+                   switches - switchesBefore, kThreadCountsNote),
             Format("<= %.0f per minute", targetPerMinute), Verdict(perMinute <= targetPerMinute)};
 }
 
 constexpr double kLaunchTargetMs = 5;
 
-Row MeasureStartWithoutSurvival(int runs) {
+Row MeasureStartWithoutSurvival(const std::string& application, int runs) {
     Progress(Format("Timing Start with no survival wait %d times...", runs));
-    const Distribution start = Describe(TimeMonitorRuns(runs, 0ms, [](CAppMonitor& monitor) {
+    const Distribution start = Describe(TimeMonitorRuns(runs, 0ms, [&](CAppMonitor& monitor) {
         const Clock::time_point begin = Clock::now();
-        monitor.Start(kApplicationCommandLine);
+        monitor.Start(application);
         const Clock::duration took = Clock::now() - begin;
         monitor.Stop(platform::INFINITE);
         return took;
@@ -188,12 +258,14 @@ Row MeasureStartWithoutSurvival(int runs) {
             Format("< %.0f ms", kLaunchTargetMs), Verdict(start.p95 < kLaunchTargetMs)};
 }
 
-Row MeasureSpawnAlone(int runs) {
+Row MeasureSpawnAlone(const std::string& application, int runs) {
     Progress(Format("Timing SpawnProcess %d times...", runs));
-    const std::vector<std::string> words{"sleep", "600"};
+    // Prepared once, as the monitor does on Start.
+    const platform::PreparedCommand command = platform::PrepareCommand(application);
+    if (!command.IsValid()) throw CommandLineErrorText(command);
     const Distribution spawn = Describe(TimeRuns(runs, [&] {
         const Clock::time_point begin = Clock::now();
-        const platform::SpawnResult spawned = platform::SpawnProcess(words);
+        const platform::SpawnResult spawned = platform::SpawnProcess(command);
         const Clock::duration took = Clock::now() - begin;
         ChildKiller killer;
         if (spawned.error != 0) throw SystemErrorText(spawned.error);
@@ -255,7 +327,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    BlockEndRequestSignals();
+    HoldEndRequests();
     Options options;
     if (!ReadOptions(argc, argv,
                      {{"--wake-seconds", &options.wakeSeconds, 1},
@@ -264,19 +336,28 @@ int main(int argc, char** argv) {
                      kUsage)) {
         return 2;
     }
+    std::string application;
+    try {
+        application = ApplicationCommandLine();
+    } catch (const std::string& failure) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
     return RunThenCountChildren([&] {
         std::vector<Row> rows;
-        rows.push_back(MeasureOrExplain("1. Stop, no relaunch under way",
-                                        [&] { return MeasureStopLatency(options.stopRuns); }));
-        rows.push_back(MeasureOrExplain("2. Monitoring thread wake-ups",
-                                        [&] { return MeasureWakeups(options.wakeSeconds); }));
-        rows.push_back(MeasureOrExplain("3. Start, survival 0 ms", [&] {
-            return MeasureStartWithoutSurvival(options.launchRuns);
+        rows.push_back(MeasureOrExplain("1. Stop, no relaunch under way", [&] {
+            return MeasureStopLatency(application, options.stopRuns);
         }));
-        rows.push_back(MeasureOrExplain("   SpawnProcess alone",
-                                        [&] { return MeasureSpawnAlone(options.launchRuns); }));
-        std::printf("\nApplication monitor benchmark (application: %s)\n\n",
-                    kApplicationCommandLine);
+        rows.push_back(MeasureOrExplain("2. Monitoring thread wake-ups", [&] {
+            return MeasureWakeups(application, options.wakeSeconds);
+        }));
+        rows.push_back(MeasureOrExplain("3. Start, survival 0 ms", [&] {
+            return MeasureStartWithoutSurvival(application, options.launchRuns);
+        }));
+        rows.push_back(MeasureOrExplain("   SpawnProcess alone", [&] {
+            return MeasureSpawnAlone(application, options.launchRuns);
+        }));
+        std::printf("\nApplication monitor benchmark (application: %s)\n\n", application.c_str());
         PrintTable(rows);
     });
 }

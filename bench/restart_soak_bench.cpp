@@ -112,7 +112,7 @@ Usage Measure() {
     usage.residentKiB = measure::ResidentKiB();
     const std::vector<Child> children = ListChildren();
     usage.zombies = static_cast<std::size_t>(std::count_if(
-        children.begin(), children.end(), [](const Child& child) { return child.state == 'Z'; }));
+        children.begin(), children.end(), [](const Child& child) { return child.ended; }));
     return usage;
 }
 
@@ -241,7 +241,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    BlockEndRequestSignals();
+    HoldEndRequests();
     Options options;
     if (!ReadOptions(argc, argv,
                      {{"--real-cycles", &options.realCycles, 0},

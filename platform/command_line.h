@@ -12,7 +12,7 @@ namespace platform {
 // of the shell-like splitting, which only POSIX does.
 enum class CommandLineError {
     None,
-    TooLong,  // longer than the system allows for a program's arguments
+    TooLong,  // longer than the system allows for a program's command line
     NullCharacter,
     ControlCharacter,          // a line break or another control character but the tab
     UnquotedSpecialCharacter,  // | & ; < > ( ) { }
@@ -30,7 +30,8 @@ struct CommandLineRefusal {
     CommandLineError error = CommandLineError::None;
     // What the error is about: the variable or parameter as written ("$HOME",
     // "${1}"), the start of an expansion ("${X:="), the control character, or
-    // the limit in bytes for TooLong. Empty where the error says it all.
+    // for TooLong the limit, in the units CommandLineLimit counts. Empty where
+    // the error says it all.
     std::string detail;
 
     bool IsValid() const { return error == CommandLineError::None; }

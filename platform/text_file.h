@@ -61,6 +61,17 @@ class TextFile {
     void Close();
 
   private:
+    // The system's part of a write. What keeps it from being made: a file not
+    // open, or on POSIX a name that no longer leads to it and cannot be opened
+    // again.
+    std::optional<FileError> PrepareWrite();
+    // The text in the file's encoding: as given on POSIX, in the ANSI code
+    // page on Windows.
+    static std::string StoredText(std::string_view text);
+    // Hands all the bytes to the system; 0 or its error code, with how many
+    // went out before it.
+    int WriteBytes(std::string_view bytes, std::size_t& written);
+
 #ifdef _WIN32
     UniqueHandle m_file;
 #else

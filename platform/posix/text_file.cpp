@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "platform/posix/write_all.h"
-#include "platform/text_mode.h"
 
 namespace platform {
 
@@ -114,32 +113,20 @@ bool TextFile::NameLeadsToOpenFile() const {
     return SameFile(named, open);
 }
 
-std::optional<FileError> TextFile::WriteString(std::string_view text) {
-    const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Write, error, m_fileName};
-    };
-    if (!IsOpen()) return failure(EBADF);
+std::optional<FileError> TextFile::PrepareWrite() {
+    if (!IsOpen()) return FileError{FileError::Operation::Write, EBADF, m_fileName};
     // Entries written to a file without a name are lost to every reader, and
     // the lock on it no longer keeps a second instance out of the folder.
     // Until the name can be opened again, the old file is kept so that the
     // next entry tries again.
-    if (!NameLeadsToOpenFile()) {
-        if (std::optional<FileError> reopenFailure = OpenByName()) return reopenFailure;
-    }
-
-    // One write for the whole text, and no buffer of ours: what a call has
-    // written is in the file even if the process is killed right after.
-    // After an entry that was cut short, the next one starts on a line of its
-    // own: the cut stays visible and no two entries ever run together.
-    std::string bytes = m_bEndsInsideAnEntry ? TextModeBytes("\r\n") : std::string();
-    bytes += TextModeBytes(text);
-    std::size_t written = 0;
-    if (const int error = WriteAll(m_fd.Get(), bytes, &written); error != 0) {
-        if (written > 0) m_bEndsInsideAnEntry = true;
-        return failure(error);
-    }
-    m_bEndsInsideAnEntry = false;
+    if (!NameLeadsToOpenFile()) return OpenByName();
     return std::nullopt;
+}
+
+std::string TextFile::StoredText(std::string_view text) { return std::string(text); }
+
+int TextFile::WriteBytes(std::string_view bytes, std::size_t& written) {
+    return WriteAll(m_fd.Get(), bytes, &written);
 }
 
 void TextFile::Close() { m_fd.Reset(); }

@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "platform/text_mode.h"
 #include "platform/win32/utf16.h"
 
 namespace platform {
@@ -23,23 +22,6 @@ std::string FolderOf(const std::string& fileName) {
     // The folder without its closing separator, but a drive's root keeps it.
     if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     return Utf8FromUtf16(full);
-}
-
-// Writes every byte; returns 0 or the error, with what went out before it.
-int WriteAll(HANDLE file, const std::string& bytes, std::size_t& written) {
-    written = 0;
-    while (written < bytes.size()) {
-        const std::size_t left = bytes.size() - written;
-        DWORD done = 0;
-        if (!::WriteFile(file, bytes.data() + written,
-                         static_cast<DWORD>(left > INT_MAX ? INT_MAX : left), &done, nullptr)) {
-            return static_cast<int>(::GetLastError());
-        }
-        // A write that takes nothing and reports nothing would be retried forever.
-        if (done == 0) return ERROR_WRITE_FAULT;
-        written += done;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -79,23 +61,27 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     return std::nullopt;
 }
 
-std::optional<FileError> TextFile::WriteString(std::string_view text) {
-    const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Write, error, m_fileName};
-    };
-    if (!IsOpen()) return failure(ERROR_INVALID_HANDLE);
-    // One write for the whole text, and no buffer of ours: what a call has
-    // written is in the file even if the process is killed right after. After
-    // an entry that was cut short, the next one starts on a line of its own.
-    std::string bytes = m_bEndsInsideAnEntry ? TextModeBytes("\r\n") : std::string();
-    bytes += TextModeBytes(AnsiFromUtf8(text));
-    std::size_t written = 0;
-    if (const int error = WriteAll(m_file.Get(), bytes, written); error != 0) {
-        if (written > 0) m_bEndsInsideAnEntry = true;
-        return failure(error);
-    }
-    m_bEndsInsideAnEntry = false;
+std::optional<FileError> TextFile::PrepareWrite() {
+    if (!IsOpen()) return FileError{FileError::Operation::Write, ERROR_INVALID_HANDLE, m_fileName};
     return std::nullopt;
+}
+
+std::string TextFile::StoredText(std::string_view text) { return AnsiFromUtf8(text); }
+
+int TextFile::WriteBytes(std::string_view bytes, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        const std::size_t left = bytes.size() - written;
+        DWORD done = 0;
+        if (!::WriteFile(m_file.Get(), bytes.data() + written,
+                         static_cast<DWORD>(left > INT_MAX ? INT_MAX : left), &done, nullptr)) {
+            return static_cast<int>(::GetLastError());
+        }
+        // A write that takes nothing and reports nothing would be retried forever.
+        if (done == 0) return ERROR_WRITE_FAULT;
+        written += done;
+    }
+    return 0;
 }
 
 void TextFile::Close() { m_file.Reset(); }

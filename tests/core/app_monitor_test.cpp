@@ -26,15 +26,6 @@ const bool kNoCoreFiles = [] {
     return ::setrlimit(RLIMIT_CORE, &none) == 0;
 }();
 
-std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
-    try {
-        monitor.Start(commandLine);
-    } catch (const std::string& text) {
-        return text;
-    }
-    return {};
-}
-
 // Passes when `message` reports a relaunch that failed because the application
 // ended at once.
 testing::AssertionResult ReportsEndedAtOnce(const std::optional<ThreadMessage>& message) {

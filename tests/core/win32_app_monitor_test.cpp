@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/app_monitor.h"
+#include "monitor_test_support.h"
 #include "platform/system_error.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -14,15 +15,6 @@ using namespace std::chrono_literals;
 
 // Long enough for Wine to have started a program, and for cmd.exe to have ended.
 constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
-
-std::string ThrownText(CAppMonitor& monitor, const std::string& commandLine) {
-    try {
-        monitor.Start(commandLine);
-    } catch (const std::string& text) {
-        return text;
-    }
-    return {};
-}
 
 class WindowsMonitorTest : public testing::Test {
   protected:

@@ -111,6 +111,23 @@ TEST_F(SpawnTest, AProgramInAFolderWithBlanksRunsFromItsQuotedPath) {
     EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
 }
 
+// The path the autostart value names, with blanks and with names outside the
+// ANSI code page. (Process creation takes no program path longer than
+// MAX_PATH, so the longer paths ExecutablePath handles cannot be started here.)
+TEST_F(SpawnTest, AProgramFindsItsOwnPathInUtf8) {
+    std::filesystem::path folder = m_dir.Path();
+    while (folder.wstring().size() < 200) folder /= L"a folder \u00e9\u4e2d";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / L"prog \u4e2d.exe";
+    std::filesystem::copy_file(win32_test::TestProgram(), program);
+    const std::filesystem::path out = m_dir / "path";
+    platform::SpawnResult spawned = platform::SpawnProcess(
+        PrepareCommand(win32_test::Command(program, "exepath \"" + win32_test::Utf8(out) + "\"")));
+    ASSERT_EQ(spawned.error, 0);
+    ASSERT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    EXPECT_EQ(test_support::ReadFile(out), win32_test::Utf8(program));
+}
+
 TEST_F(SpawnTest, AMissingProgramIsTheSystemsError) {
     const platform::SpawnResult spawned =
         platform::SpawnProcess(PrepareCommand("nosuch-boltmender-program.exe --flag"));

@@ -9,6 +9,7 @@
 //                        <out> how that went; ends with 0 when another writer
 //                        held it, 1 when it opened, 2 on another failure
 //   acp <out>            writes the ANSI code page's number to <out>
+//   exepath <out>        writes its own path, as ExecutablePath finds it, to <out>
 #include <windows.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/executable_path.h"
 #include "platform/text_file.h"
 #include "platform/win32/utf16.h"
 #include "res/messages.h"
@@ -47,6 +49,8 @@ int wmain(int argc, wchar_t** argv) {
             }
             out << DescribeFileError(*failure);
             return platform::HeldByAnotherWriter(*failure) ? 0 : 2;
+        } else if (step == L"exepath") {
+            std::ofstream(nextPath(), std::ios::binary) << platform::ExecutablePath().path;
         } else if (step == L"acp") {
             std::ofstream(nextPath()) << ::GetACP();
         } else {

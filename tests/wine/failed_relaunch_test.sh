@@ -24,10 +24,11 @@ box=$(x_wait_window "$box_title" 40) || fail "no error box after the failed rela
 text=$(box_text) || fail "could not read the error box"
 [[ "$text" == *"WARNING! An error occured during the attempt to restart the application."* &&
     "$text" == *"Error details: "* ]] || fail "the error box reads \"$text\""
-wait_for_entry "The termination of the application was detected. WARNING! An error occured during the attempt to restart the application." 5 ||
+wait_for_entry "WARNING! An error occured during the attempt to restart the application. The monitoring will be stopped." 5 ||
     fail "the log does not hold the failure"
-# The system's own words for the missing file, with the line end they bring.
-grep -aq $'Error details: .*\r\r\n' "$(log_file)" || fail "the failure's details end otherwise"
+# The program named, in the system's own words for the missing file, with the line end they bring.
+grep -aq $'^Error details: C:.Program Files.Bolt Mender.watched.exe: .*\r\r$' "$(log_file)" ||
+    fail "the failure's details read otherwise: $(grep -a 'Error details' "$(log_file)" | od -c | tail -3)"
 
 x_step "once the box is closed the window is idle again"
 click_control "$box_title" 2 || click_control "$box_title" 1 || fail "could not close the box"

@@ -23,8 +23,13 @@ wine_test_start() {
     export WINEDEBUG=-all
     # No prompts to install the .NET and HTML engines, which nothing here uses.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    timeout "$WINE_BOOT_TIMEOUT" wineboot -i >"$X_LOG_DIR/wineboot.log" 2>&1 ||
-        fail "the Wine prefix could not be made"
+    # A copy of the tests' prefix where there is one: much quicker than a new one.
+    if [[ -d "${WINE_TEMPLATE_PREFIX:-}" ]]; then
+        cp -a "$WINE_TEMPLATE_PREFIX" "$WINEPREFIX" || fail "the Wine prefix could not be copied"
+    else
+        timeout "$WINE_BOOT_TIMEOUT" wineboot -i >"$X_LOG_DIR/wineboot.log" 2>&1 ||
+            fail "the Wine prefix could not be made"
+    fi
     # A test's programs live under C:\ with blanks in the path, as installed programs do.
     programs_dir="$WINEPREFIX/drive_c/Program Files/Bolt Mender"
     mkdir -p "$programs_dir"
