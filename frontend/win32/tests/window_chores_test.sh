@@ -42,7 +42,7 @@ done
 
 x_step "closing asks while monitoring; Yes ends the program"
 wmctrl -i -c "$main" || fail "could not ask the window manager to close the window"
-box=$(x_wait_window "$box_title") || fail "closing asked nothing"
+x_wait_window "$box_title" >/dev/null || fail "closing asked nothing"
 click_control "$box_title" 6 || fail "could not click Yes"
 x_wait_exit "$pid" || fail "the program still runs after Yes"
 ((X_EXIT_STATUS == 0)) || fail "the program ended with exit status $X_EXIT_STATUS"
