@@ -13,8 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for Wine to have started a program, and for cmd.exe to have ended.
+// Long enough for Wine to have started a program.
 constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
+// For programs that are to end within the survival time, however slowly Wine
+// starts them; a launch that ends returns at once.
+constexpr MonitorTimings kEndsAtOnceTimings{std::chrono::milliseconds(15000),
+                                            std::chrono::milliseconds(500)};
 
 class WindowsMonitorTest : public testing::Test {
   protected:
@@ -37,6 +41,10 @@ TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsLeftRunningByStop) {
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
     monitor.Stop(INFINITE);
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+}
+
+TEST_F(WindowsMonitorTest, AProgramThatEndsWithinTheSurvivalTimeFailsTheStart) {
+    CAppMonitor monitor(kEndsAtOnceTimings);
     EXPECT_EQ(ThrownText(monitor, "cmd.exe /c exit 3"), LoadResourceString(IDS_ENDED_AT_ONCE));
 }
 
@@ -64,7 +72,7 @@ TEST_F(WindowsMonitorTest, AKilledApplicationIsStartedAgainInTheNormalPriorityCl
 }
 
 TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
-    CAppMonitor monitor(kTimings);
+    CAppMonitor monitor(kEndsAtOnceTimings);
     const std::string marker = win32_test::Utf8(m_dir / "ran-once");
     ASSERT_EQ(ThrownText(monitor, Recorded("once \"" + marker + "\" sleep 600000")), "");
     {
@@ -76,7 +84,7 @@ TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
     EXPECT_EQ(message->wParam, kMonitorRestartFailed);
     ASSERT_NE(message->text, nullptr);
     EXPECT_EQ(*message->text, LoadResourceString(IDS_ENDED_AT_ONCE));
-    EXPECT_FALSE(test_support::NextMessage(3 * kTimings.checkInterval));
+    EXPECT_FALSE(test_support::NextMessage(3 * kEndsAtOnceTimings.checkInterval));
 }
 
 struct LaunchFailure {
