@@ -9,6 +9,9 @@
 #include "test_support.h"
 #include "win32_test_support.h"
 
+// Needs <windows.h>, which win32_test_support.h brings.
+#include <tlhelp32.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,6 +22,22 @@ constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::
 // starts them; a launch that ends returns at once.
 constexpr MonitorTimings kEndsAtOnceTimings{std::chrono::milliseconds(15000),
                                             std::chrono::milliseconds(500)};
+
+// Whether a thread of this process runs at the lowest thread priority.
+bool AThreadOfOursRunsAtTheLowestPriority() {
+    const platform::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.Get(), &entry); more;
+         more = ::Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID != ::GetCurrentProcessId()) continue;
+        const platform::UniqueHandle thread(
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        if (thread.IsValid() && ::GetThreadPriority(thread.Get()) == THREAD_PRIORITY_LOWEST)
+            return true;
+    }
+    return false;
+}
 
 class WindowsMonitorTest : public testing::Test {
   protected:
@@ -34,12 +53,15 @@ class WindowsMonitorTest : public testing::Test {
     std::filesystem::path m_ids = m_dir / "ids";
 };
 
-TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsLeftRunningByStop) {
+TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsWatchedAtTheLowestPriorityAndLeftRunningByStop) {
+    ASSERT_FALSE(AThreadOfOursRunsAtTheLowestPriority());
     CAppMonitor monitor(kTimings);
     ASSERT_EQ(ThrownText(monitor, Recorded("sleep 600000")), "");
     ASSERT_EQ(Ids().size(), 1u);
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+    EXPECT_TRUE(test_support::WaitUntil(AThreadOfOursRunsAtTheLowestPriority, 60s));
     monitor.Stop(INFINITE);
+    EXPECT_FALSE(AThreadOfOursRunsAtTheLowestPriority());
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
 }
 
