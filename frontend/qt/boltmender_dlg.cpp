@@ -97,11 +97,13 @@ void CBoltmenderDlg::MinimizeWhenExposed() {
 }
 
 void CBoltmenderDlg::BindCommands() {
-    const std::pair<int, void (CBoltmenderDlg::*)()> commands[] = {
-        {IDC_START, &CBoltmenderDlg::OnStartMonitoring},
-        {IDC_STOP, &CBoltmenderDlg::OnStopMonitoring},
-        {IDC_SAVE_SETTINGS, &CBoltmenderDlg::OnSaveSettings},
-        {IDC_BROWSE, &CBoltmenderDlg::OnBrowse},
+    // Lambdas rather than member pointers: the handlers are the shared logic's,
+    // a base of this class, and a pointer to them would be called through it.
+    const std::pair<int, std::function<void()>> commands[] = {
+        {IDC_START, [this] { OnStartMonitoring(); }},
+        {IDC_STOP, [this] { OnStopMonitoring(); }},
+        {IDC_SAVE_SETTINGS, [this] { OnSaveSettings(); }},
+        {IDC_BROWSE, [this] { OnBrowse(); }},
     };
     for (const auto& [id, handler] : commands) {
         if (auto* button = qobject_cast<QPushButton*>(FindControl(m_controls, id))) {

@@ -9,12 +9,35 @@
 #include "test_support.h"
 #include "win32_test_support.h"
 
+// Needs <windows.h>, which win32_test_support.h brings.
+#include <tlhelp32.h>
+
 namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for Wine to have started a program, and for cmd.exe to have ended.
+// Long enough for Wine to have started a program.
 constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
+// For programs that are to end within the survival time, however slowly Wine
+// starts them; a launch that ends returns at once.
+constexpr MonitorTimings kEndsAtOnceTimings{std::chrono::milliseconds(15000),
+                                            std::chrono::milliseconds(500)};
+
+// Whether a thread of this process runs at the lowest thread priority.
+bool AThreadOfOursRunsAtTheLowestPriority() {
+    const platform::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.Get(), &entry); more;
+         more = ::Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID != ::GetCurrentProcessId()) continue;
+        const platform::UniqueHandle thread(
+            ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        if (thread.IsValid() && ::GetThreadPriority(thread.Get()) == THREAD_PRIORITY_LOWEST)
+            return true;
+    }
+    return false;
+}
 
 class WindowsMonitorTest : public testing::Test {
   protected:
@@ -30,13 +53,20 @@ class WindowsMonitorTest : public testing::Test {
     std::filesystem::path m_ids = m_dir / "ids";
 };
 
-TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsLeftRunningByStop) {
+TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsWatchedAtTheLowestPriorityAndLeftRunningByStop) {
+    ASSERT_FALSE(AThreadOfOursRunsAtTheLowestPriority());
     CAppMonitor monitor(kTimings);
     ASSERT_EQ(ThrownText(monitor, Recorded("sleep 600000")), "");
     ASSERT_EQ(Ids().size(), 1u);
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+    EXPECT_TRUE(test_support::WaitUntil(AThreadOfOursRunsAtTheLowestPriority, 60s));
     monitor.Stop(INFINITE);
+    EXPECT_FALSE(AThreadOfOursRunsAtTheLowestPriority());
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
+}
+
+TEST_F(WindowsMonitorTest, AProgramThatEndsWithinTheSurvivalTimeFailsTheStart) {
+    CAppMonitor monitor(kEndsAtOnceTimings);
     EXPECT_EQ(ThrownText(monitor, "cmd.exe /c exit 3"), LoadResourceString(IDS_ENDED_AT_ONCE));
 }
 
@@ -64,7 +94,7 @@ TEST_F(WindowsMonitorTest, AKilledApplicationIsStartedAgainInTheNormalPriorityCl
 }
 
 TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
-    CAppMonitor monitor(kTimings);
+    CAppMonitor monitor(kEndsAtOnceTimings);
     const std::string marker = win32_test::Utf8(m_dir / "ran-once");
     ASSERT_EQ(ThrownText(monitor, Recorded("once \"" + marker + "\" sleep 600000")), "");
     {
@@ -76,7 +106,7 @@ TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
     EXPECT_EQ(message->wParam, kMonitorRestartFailed);
     ASSERT_NE(message->text, nullptr);
     EXPECT_EQ(*message->text, LoadResourceString(IDS_ENDED_AT_ONCE));
-    EXPECT_FALSE(test_support::NextMessage(3 * kTimings.checkInterval));
+    EXPECT_FALSE(test_support::NextMessage(3 * kEndsAtOnceTimings.checkInterval));
 }
 
 struct LaunchFailure {
