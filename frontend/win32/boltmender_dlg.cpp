@@ -149,6 +149,20 @@ INT_PTR CBoltmenderDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_COMMAND:
             return OnCommand(LOWORD(wParam), HIWORD(wParam));
+        // The system's own loops for a menu and for moving or sizing the
+        // window are nested loops too: a failure's box waits until they end.
+        case WM_ENTERMENULOOP:
+            m_systemMenuLoop.emplace();
+            return FALSE;
+        case WM_EXITMENULOOP:
+            m_systemMenuLoop.reset();
+            return FALSE;
+        case WM_ENTERSIZEMOVE:
+            m_sizeMoveLoop.emplace();
+            return FALSE;
+        case WM_EXITSIZEMOVE:
+            m_sizeMoveLoop.reset();
+            return FALSE;
         case WM_SETCURSOR:
             if (!OnSetCursor()) return FALSE;
             SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);

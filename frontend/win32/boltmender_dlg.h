@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main_window_logic.h"
+#include "app/modal_scope.h"
 #include "event_log_box.h"
 #include "win32_handles.h"
 
@@ -69,6 +71,8 @@ class CBoltmenderDlg : public MainWindowLogic {
     HWND m_editEventLog = nullptr;
     HWND m_chkAutoStart = nullptr;
     EventLogBox m_logBox;
+    std::optional<ModalScope> m_systemMenuLoop;
+    std::optional<ModalScope> m_sizeMoveLoop;
     int m_nResult = IDCANCEL;
     int m_nWaitCursors = 0;
 };

@@ -90,8 +90,9 @@ bool CBoltmenderDlg::IsIconic() const { return ::IsIconic(m_hWnd) != FALSE; }
 // The system's CloseWindow minimizes; it does not close.
 void CBoltmenderDlg::Minimize() {
     // Before the start-up has shown it ("-auto"): shown normally first, so
-    // that it is restored where it was placed; a window that is first seen
-    // minimized is put where the window manager likes when restored.
+    // that the window manager places it before it is minimized; a window
+    // first mapped minimized was once seen restored at the screen's edge
+    // under Wine with openbox.
     if (!IsWindowVisible(m_hWnd)) ShowWindow(m_hWnd, SW_SHOWNORMAL);
     CloseWindow(m_hWnd);
 }

@@ -1,6 +1,6 @@
 #include "busy_wait.h"
 
-#include <exception>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -20,15 +20,6 @@ class BusyDepth {
     BusyDepth& operator=(const BusyDepth&) = delete;
     ~BusyDepth() { --s_busyDepth; }
 };
-
-std::exception_ptr Run(const std::function<void()>& call) noexcept {
-    try {
-        call();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
 
 // Dispatches what is queued for the thread, dropping the user's input. A quit
 // request is kept for the loop that owns it.
@@ -69,7 +60,9 @@ bool IsUserInput(const MSG& message) {
 }
 
 void RunWhileBusy(const std::function<void()>& call) {
-    std::exception_ptr failure;
+    // Keeps what the call throws for this thread.
+    std::packaged_task<void()> task(call);
+    std::future<void> outcome = task.get_future();
     // A nested loop of ours: the box of a failure reported meanwhile waits
     // until the command is done.
     const ModalScope modal;
@@ -80,8 +73,8 @@ void RunWhileBusy(const std::function<void()>& call) {
         std::jthread worker;
         if (done.IsValid()) {
             try {
-                worker = std::jthread([&] {
-                    failure = Run(call);
+                worker = std::jthread([&task, &done] {
+                    task();
                     SetEvent(done.Get());
                 });
             } catch (const std::system_error&) {
@@ -89,7 +82,7 @@ void RunWhileBusy(const std::function<void()>& call) {
         }
         if (!worker.joinable()) {
             // No thread or no event to be had: the call blocks here, as a plain call would.
-            failure = Run(call);
+            task();
         } else {
             const HANDLE handles[] = {done.Get()};
             std::optional<int> quitCode;
@@ -104,7 +97,7 @@ void RunWhileBusy(const std::function<void()>& call) {
         }
     }
     ThreadMessagePump::DeliverQueuedMessages();
-    if (failure) std::rethrow_exception(failure);
+    outcome.get();
 }
 
 bool IsBusy() { return s_busyDepth > 0; }

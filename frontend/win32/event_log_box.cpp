@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/win32/utf16.h"
+#include "res/messages.h"
 
 namespace {
 
@@ -18,6 +19,32 @@ std::wstring WithCrLfLineBreaks(std::wstring_view text) {
         } else {
             shown += text[i];
         }
+    }
+    return shown;
+}
+
+// Each line longer than kLongestShownLine cut there, followed by an ellipsis;
+// never inside a surrogate pair.
+std::wstring CutOverlongLines(std::wstring text) {
+    if (text.size() <= kLongestShownLine) return text;
+    static const std::wstring ellipsis =
+        platform::Utf16FromUtf8(ComposeMessage(MessageId::CutLineEllipsis));
+    std::wstring shown;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::size_t next = std::min(end + 2, text.size());
+        if (end - start <= kLongestShownLine) {
+            shown.append(text, start, next - start);
+        } else {
+            std::size_t cut = kLongestShownLine;
+            if (IS_HIGH_SURROGATE(text[start + cut - 1])) --cut;
+            shown.append(text, start, cut);
+            shown += ellipsis;
+            shown.append(text, end, next - end);
+        }
+        start = next;
     }
     return shown;
 }
@@ -39,7 +66,7 @@ void EventLogBox::Replace(std::size_t begin, std::size_t end, const std::wstring
 
 void EventLogBox::Append(std::string_view text) {
     if (m_hWnd == nullptr) return;
-    const std::wstring shown = WithCrLfLineBreaks(platform::Utf16FromUtf8(text));
+    const std::wstring shown = CutOverlongLines(WithCrLfLineBreaks(platform::Utf16FromUtf8(text)));
     if (shown.empty()) return;
     const View before = SaveView();
     Replace(m_textLength, m_textLength, shown);

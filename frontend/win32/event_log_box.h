@@ -12,6 +12,11 @@
 
 #include "app/log_box_limits.h"
 
+// Lines longer than this (in UTF-16 units) are shown cut, with an ellipsis:
+// the system's edit control takes about 20 s under Wine to lay out a line of
+// 65,536 characters, and 75 ms for one of 4,096.
+inline constexpr std::size_t kLongestShownLine = 4096;
+
 class EventLogBox {
   public:
     EventLogBox() = default;
@@ -24,8 +29,8 @@ class EventLogBox {
     void Attach(HWND edit, std::string notice);
 
     // Adds `text` (UTF-8) at the end; every line break in it (CR LF, a lone
-    // CR or a lone LF) is one. Past `maxLines` lines the oldest go, down to
-    // kEventLogDropLines fewer, and the notice becomes the box's first line.
+    // CR or a lone LF) is one, and a line too long to show quickly is cut. Past `maxLines` lines
+    // the oldest go, down to kEventLogDropLines fewer, and the notice becomes the box's first line.
     void Append(std::string_view text);
 
     void SetMaxLines(std::size_t maxLines) { m_maxLines = maxLines; }

@@ -204,3 +204,33 @@ TEST_F(EventLogBoxTest, AnOpenLineCountsOnceWhenItIsContinued) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kEllipsis = "\xE2\x80\xA6";
+const std::string kSmiley = "\xF0\x9F\x98\x80";  // two UTF-16 units
+
+class EventLogBoxLongLines : public EventLogBoxTest,
+                             public testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(EventLogBoxLongLines, ALineTooLongToShowQuicklyIsCutWithAnEllipsis) {
+    for (const std::string& text : GetParam().appended) m_box.Append(text);
+    EXPECT_EQ(Shown(), GetParam().shown);
+}
+
+const std::string kLongest(kLongestShownLine, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, EventLogBoxLongLines,
+    testing::Values(
+        LineBreakCase{"AtTheLimitKept", {kLongest + "\r\nnext\r\n"}, kLongest + "\r\nnext\r\n"},
+        LineBreakCase{"PastTheLimitCut",
+                      {"short\r\n" + kLongest + "yyyy\r\nnext\r\n"},
+                      "short\r\n" + kLongest + kEllipsis + "\r\nnext\r\n"},
+        LineBreakCase{"LastLineWithoutItsEnd", {kLongest + "y"}, kLongest + kEllipsis},
+        LineBreakCase{"NeverInsideASurrogatePair",
+                      {kLongest.substr(1) + kSmiley + "\r\n"},
+                      kLongest.substr(1) + kEllipsis + "\r\n"}),
+    [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.name; });
+
+}  // namespace
