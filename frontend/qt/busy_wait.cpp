@@ -3,17 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
-
-#include "app/modal_scope.h"
-#include "app/thread_message_pump.h"
 
 namespace {
-
-int s_busyDepth = 0;
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
@@ -61,55 +53,27 @@ class InputDropper : public QObject {
     }
 };
 
-class BusyDepth {
+// The wait's loop: Qt's own, ended by an event the call's thread posts.
+class QtBusyLoop : public BusyLoop {
   public:
-    BusyDepth() { ++s_busyDepth; }
-    BusyDepth(const BusyDepth&) = delete;
-    BusyDepth& operator=(const BusyDepth&) = delete;
-    ~BusyDepth() { --s_busyDepth; }
-};
-
-std::exception_ptr Run(const std::function<void()>& call) noexcept {
-    try {
-        call();
-    } catch (...) {
-        return std::current_exception();
+    void RunUntilDone() override {
+        const InputDropper dropper;
+        m_loop.exec();
     }
-    return nullptr;
-}
+    void Done() override {
+        // A posted event, which Qt owns and frees on the loop's thread:
+        // nothing the call's thread made is touched after the post.
+        QCoreApplication::postEvent(&m_loop, std::make_unique<QEvent>(QEvent::Quit).release());
+    }
+
+  private:
+    QEventLoop m_loop;
+};
 
 }  // namespace
 
 void RunWhileBusy(const std::function<void()>& call) {
-    std::exception_ptr failure;
-    // A nested loop of ours: the box of a failure reported meanwhile waits
-    // until the command is done.
-    const ModalScope modal;
-    {
-        const BusyDepth busy;
-        const ThreadMessagePump::HoldScope hold;
-        const InputDropper dropper;
-        // Declared before the thread, so that it outlives whatever the thread posts to it.
-        QEventLoop loop;
-        std::jthread worker;
-        try {
-            worker = std::jthread([&] {
-                failure = Run(call);
-                // A posted event, which Qt owns and frees on the loop's thread:
-                // nothing this thread made is touched after the post.
-                QCoreApplication::postEvent(&loop,
-                                            std::make_unique<QEvent>(QEvent::Quit).release());
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the call blocks here, as a plain call would.
-            failure = Run(call);
-        }
-        if (worker.joinable()) loop.exec();
-        // The thread is joined here: at once, unless the loop was ended early
-        // because the program is ending.
-    }
-    ThreadMessagePump::DeliverQueuedMessages();
-    if (failure) std::rethrow_exception(failure);
+    // Made before the thread, so that it outlives whatever the thread posts to it.
+    QtBusyLoop loop;
+    RunWhileBusy(call, loop);
 }
-
-bool IsBusy() { return s_busyDepth > 0; }

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "app/busy_wait_frame.h"
+
 // Runs `call` on a thread of its own and returns once it has returned,
 // rethrowing what it threw. Meanwhile the calling user-interface thread runs a
 // local event loop: windows repaint and the window manager is answered, but
@@ -11,6 +13,3 @@
 // returns, so that whatever the caller logs next comes after them. `call` must
 // not touch widgets, nor anything the user-interface thread uses meanwhile.
 void RunWhileBusy(const std::function<void()>& call);
-
-// Whether RunWhileBusy is waiting: no other command may start meanwhile.
-bool IsBusy();

@@ -3,25 +3,11 @@
 #include "res/messages.h"
 
 QString CutOverlongLines(const QString& text) {
-    if (text.size() <= kLongestShownLine) return text;
-    const QString ellipsis = QString::fromStdString(ComposeMessage(MessageId::CutLineEllipsis));
-    QString shown;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        if (end < 0) end = text.size();
-        if (end - start <= kLongestShownLine) {
-            shown += QStringView(text).sliced(start, next - start);
-        } else {
-            qsizetype cut = kLongestShownLine;
-            // Never half a character: a surrogate pair stays whole or goes.
-            if (text.at(start + cut - 1).isHighSurrogate()) --cut;
-            shown += QStringView(text).sliced(start, cut);
-            shown += ellipsis;
-            shown += QStringView(text).sliced(end, next - end);
-        }
-        start = next;
-    }
-    return shown;
+    if (static_cast<std::size_t>(text.size()) <= kLongestShownLine) return text;
+    static const QString ellipsis =
+        QString::fromStdString(ComposeMessage(MessageId::CutLineEllipsis));
+    const std::u16string shown = CutOverlongLines<char16_t>(
+        {QStringView(text).utf16(), static_cast<std::size_t>(text.size())}, u"\n",
+        {QStringView(ellipsis).utf16(), static_cast<std::size_t>(ellipsis.size())});
+    return QString::fromStdU16String(shown);
 }

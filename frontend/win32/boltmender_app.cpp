@@ -42,7 +42,7 @@ bool CBoltmenderApp::InitInstance() {
             std::make_unique<platform::RegistryProfile>(platform::Utf8FromUtf16(ApplicationName())),
             m_timings);
         m_pMainWnd = &dlg;
-        const int result = dlg.DoModal([this, &dlg] { OnMainWindowStarted(dlg); });
+        const int result = dlg.DoModal();
         m_pMainWnd = nullptr;
         m_nExitCode = result == -1 || dlg.StartupFailed() ? 1 : 0;
     }

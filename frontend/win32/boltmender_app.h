@@ -25,11 +25,6 @@ class CBoltmenderApp {
     CBoltmenderDlg* m_pMainWnd = nullptr;
     const std::string m_lpCmdLine;
 
-  protected:
-    // Called once the main window's start-up is done, before its loop runs:
-    // a test build's hook.
-    virtual void OnMainWindowStarted(CBoltmenderDlg&) {}
-
   private:
     MonitorTimings m_timings;
     int m_nExitCode = 0;

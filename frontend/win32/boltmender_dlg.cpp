@@ -65,7 +65,7 @@ CBoltmenderDlg::~CBoltmenderDlg() {
     if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
 }
 
-int CBoltmenderDlg::DoModal(const std::function<void()>& beforeLoop) {
+int CBoltmenderDlg::DoModal() {
     m_nResult = IDCANCEL;
     std::vector<std::byte> hiddenTemplate = HiddenDialogTemplate(IDD_MAIN);
     const HWND created = hiddenTemplate.empty()
@@ -78,7 +78,6 @@ int CBoltmenderDlg::DoModal(const std::function<void()>& beforeLoop) {
     // Shown once the start-up is done, unless it ended the dialog or "-auto"
     // has shown it minimized.
     if (!HasEnded() && !IsWindowVisible(created)) ShowWindow(created, SW_SHOWNORMAL);
-    if (!HasEnded() && beforeLoop) beforeLoop();
     if (!HasEnded()) RunModalLoop();
     if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
     return m_nResult;

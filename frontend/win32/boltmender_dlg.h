@@ -21,13 +21,11 @@ class CBoltmenderDlg : public MainWindowLogic {
                    MonitorTimings timings = {});
     ~CBoltmenderDlg() override;
 
-    // Makes the window, runs its start-up, then `beforeLoop` and the modal
-    // loop unless the start-up ended the dialog; returns IDOK or IDCANCEL,
-    // -1 when the window could not be made.
-    int DoModal(const std::function<void()>& beforeLoop = {});
+    // Makes the window, runs its start-up, then the modal loop unless the
+    // start-up ended the dialog; returns IDOK or IDCANCEL, -1 when the window
+    // could not be made.
+    int DoModal();
     HWND GetSafeHwnd() const { return m_hWnd; }
-    // The log box, for a test build that fills it before the loop runs.
-    EventLogBox& EventLog() { return m_logBox; }
 
     std::string CommandLineText() const override;
     void SetCommandLineText(const std::string& text) override;

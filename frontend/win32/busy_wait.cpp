@@ -1,25 +1,10 @@
 #include "busy_wait.h"
 
-#include <future>
 #include <optional>
-#include <system_error>
-#include <thread>
 
-#include "app/modal_scope.h"
-#include "app/thread_message_pump.h"
 #include "platform/win32/unique_handle.h"
 
 namespace {
-
-int s_busyDepth = 0;
-
-class BusyDepth {
-  public:
-    BusyDepth() { ++s_busyDepth; }
-    BusyDepth(const BusyDepth&) = delete;
-    BusyDepth& operator=(const BusyDepth&) = delete;
-    ~BusyDepth() { --s_busyDepth; }
-};
 
 // Dispatches what is queued for the thread, dropping the user's input. A quit
 // request is kept for the loop that owns it.
@@ -59,45 +44,34 @@ bool IsUserInput(const MSG& message) {
     return message.message >= WM_NCLBUTTONDOWN && message.message <= WM_NCXBUTTONDBLCLK;
 }
 
-void RunWhileBusy(const std::function<void()>& call) {
-    // Keeps what the call throws for this thread.
-    std::packaged_task<void()> task(call);
-    std::future<void> outcome = task.get_future();
-    // A nested loop of ours: the box of a failure reported meanwhile waits
-    // until the command is done.
-    const ModalScope modal;
-    {
-        const BusyDepth busy;
-        const ThreadMessagePump::HoldScope hold;
-        const platform::UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        std::jthread worker;
-        if (done.IsValid()) {
-            try {
-                worker = std::jthread([&task, &done] {
-                    task();
-                    SetEvent(done.Get());
-                });
-            } catch (const std::system_error&) {
-            }
-        }
-        if (!worker.joinable()) {
-            // No thread or no event to be had: the call blocks here, as a plain call would.
-            task();
-        } else {
-            const HANDLE handles[] = {done.Get()};
-            std::optional<int> quitCode;
-            // MWMO_INPUTAVAILABLE: what an earlier look saw but left queued
-            // wakes the wait too. A wait that fails leaves the join to wait.
-            while (MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT,
-                                               MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
-                DispatchAllButInput(quitCode);
-            }
-            worker.join();
-            if (quitCode) PostQuitMessage(*quitCode);
-        }
-    }
-    ThreadMessagePump::DeliverQueuedMessages();
-    outcome.get();
-}
+namespace {
 
-bool IsBusy() { return s_busyDepth > 0; }
+// The wait's loop: ours, over the thread's queue and an event the call's
+// thread sets.
+class Win32BusyLoop : public BusyLoop {
+  public:
+    bool IsReady() const override { return m_done.IsValid(); }
+    void RunUntilDone() override {
+        const HANDLE handles[] = {m_done.Get()};
+        std::optional<int> quitCode;
+        // MWMO_INPUTAVAILABLE: what an earlier look saw but left queued wakes
+        // the wait too. A wait that fails leaves the join to wait.
+        while (MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT,
+                                           MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1) {
+            DispatchAllButInput(quitCode);
+        }
+        if (quitCode) PostQuitMessage(*quitCode);
+    }
+    void Done() override { SetEvent(m_done.Get()); }
+
+  private:
+    platform::UniqueHandle m_done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+}  // namespace
+
+void RunWhileBusy(const std::function<void()>& call) {
+    // Made before the thread, so that it outlives the thread's use of it.
+    Win32BusyLoop loop;
+    RunWhileBusy(call, loop);
+}

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "app/busy_wait_frame.h"
+
 // Runs `call` on a thread of its own and returns once it has returned,
 // rethrowing what it threw. Meanwhile the calling user-interface thread runs a
 // loop of its own: windows repaint and the system is answered, but input to
@@ -13,9 +15,6 @@
 // this returns, so that whatever the caller logs next comes after them. `call`
 // must not touch windows, nor anything the user-interface thread uses meanwhile.
 void RunWhileBusy(const std::function<void()>& call);
-
-// Whether RunWhileBusy is waiting: no other command may start meanwhile.
-bool IsBusy();
 
 // Whether `message` is the user's input (or a request to close), which a busy
 // window drops.

@@ -23,30 +23,10 @@ std::wstring WithCrLfLineBreaks(std::wstring_view text) {
     return shown;
 }
 
-// Each line longer than kLongestShownLine cut there, followed by an ellipsis;
-// never inside a surrogate pair.
-std::wstring CutOverlongLines(std::wstring text) {
-    if (text.size() <= kLongestShownLine) return text;
+std::wstring CutOverlongLines(const std::wstring& text) {
     static const std::wstring ellipsis =
         platform::Utf16FromUtf8(ComposeMessage(MessageId::CutLineEllipsis));
-    std::wstring shown;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(L"\r\n", start);
-        if (end == std::wstring::npos) end = text.size();
-        const std::size_t next = std::min(end + 2, text.size());
-        if (end - start <= kLongestShownLine) {
-            shown.append(text, start, next - start);
-        } else {
-            std::size_t cut = kLongestShownLine;
-            if (IS_HIGH_SURROGATE(text[start + cut - 1])) --cut;
-            shown.append(text, start, cut);
-            shown += ellipsis;
-            shown.append(text, end, next - end);
-        }
-        start = next;
-    }
-    return shown;
+    return ::CutOverlongLines<wchar_t>(text, L"\r\n", ellipsis);
 }
 
 }  // namespace

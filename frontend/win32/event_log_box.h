@@ -11,11 +11,7 @@
 #include <string_view>
 
 #include "app/log_box_limits.h"
-
-// Lines longer than this (in UTF-16 units) are shown cut, with an ellipsis:
-// the system's edit control takes about 20 s under Wine to lay out a line of
-// 65,536 characters, and 75 ms for one of 4,096.
-inline constexpr std::size_t kLongestShownLine = 4096;
+#include "app/log_box_lines.h"
 
 class EventLogBox {
   public:

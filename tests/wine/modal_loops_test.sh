@@ -4,8 +4,8 @@
 # kept for later, a relaunch is logged while one of our boxes waits for an
 # answer, and Escape in the log box asks before it leaves the program unwatched.
 set -euo pipefail
-# shellcheck source=../../../tests/wine/wine_helpers.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/wine/wine_helpers.sh"
+# shellcheck source=wine_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_helpers.sh"
 wine_test_start "$@"
 
 readonly id_event_log=1000

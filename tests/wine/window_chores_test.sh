@@ -3,8 +3,8 @@
 # server: its big and small icons, a taskbar entry of its own, centred on the
 # screen, and restored there after "-auto" started it minimized.
 set -euo pipefail
-# shellcheck source=../../../tests/wine/wine_helpers.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/wine/wine_helpers.sh"
+# shellcheck source=wine_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_helpers.sh"
 wine_test_start "$@"
 
 # True when window <id>'s middle is within a few pixels of the screen's.
