@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// `text` with each of its line breaks (CR LF, a lone CR or a lone LF) written
+// as `lineBreak`, the one the box breaks its lines at.
+std::string WithLineBreaks(std::string_view text, std::string_view lineBreak);
+
 // Lines longer than this, in UTF-16 units, are shown cut. Laying out a line
 // costs more than its length once it holds no place to wrap: about 5 s for
 // 250,000 characters in Qt's box, and 20 s for 65,536 in the edit control of

@@ -10,18 +10,6 @@
 #include "program_file_dialog.h"
 #include "res/messages.h"
 
-namespace {
-
-// CR LF is one line break in the box; a lone CR or LF breaks the line too.
-QString ForDisplay(const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
-
-}  // namespace
-
 std::string CBoltmenderDlg::CommandLineText() const {
     return m_editCommandLine->text().toStdString();
 }
@@ -50,7 +38,8 @@ void CBoltmenderDlg::AppendToLogBox(const std::string& entry) {
     // Composed once, not with every entry.
     static const QString notice = QString::fromStdString(
         ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
-    AppendBounded(*m_editEventLog, CutOverlongLines(ForDisplay(entry)), notice);
+    AppendBounded(*m_editEventLog,
+                  CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))), notice);
 }
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,

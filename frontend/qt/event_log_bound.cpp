@@ -4,7 +4,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <algorithm>
 
 namespace {
 
@@ -45,9 +44,8 @@ void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& noti
     // Past the bound, the oldest lines go a batch at a time: dropping lines at
     // the top makes the box lay out and paint all it shows anew, which should
     // not happen with every entry.
-    const int lines = document.blockCount() - noticeBlocks;
-    if (lines > maxLines) {
-        const int excess = lines - std::max(1, maxLines - kEventLogDropLines);
+    const int excess = EventLogLinesToDrop(document.blockCount() - noticeBlocks, maxLines);
+    if (excess > 0) {
         if (noticeBlocks == 0) InsertNotice(document, notice);
         const QTextBlock firstDropped = document.findBlockByNumber(1);
         const QTextBlock firstKept = document.findBlockByNumber(1 + excess);

@@ -8,21 +8,6 @@
 
 namespace {
 
-// The edit control breaks lines only at CR LF.
-std::wstring WithCrLfLineBreaks(std::wstring_view text) {
-    std::wstring shown;
-    shown.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\r' || text[i] == L'\n') {
-            shown += L"\r\n";
-            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-        } else {
-            shown += text[i];
-        }
-    }
-    return shown;
-}
-
 std::wstring CutOverlongLines(const std::wstring& text) {
     static const std::wstring ellipsis =
         platform::Utf16FromUtf8(ComposeMessage(MessageId::CutLineEllipsis));
@@ -46,7 +31,9 @@ void EventLogBox::Replace(std::size_t begin, std::size_t end, const std::wstring
 
 void EventLogBox::Append(std::string_view text) {
     if (m_hWnd == nullptr) return;
-    const std::wstring shown = CutOverlongLines(WithCrLfLineBreaks(platform::Utf16FromUtf8(text)));
+    // The edit control breaks lines only at CR LF.
+    const std::wstring shown =
+        CutOverlongLines(platform::Utf16FromUtf8(WithLineBreaks(text, "\r\n")));
     if (shown.empty()) return;
     const View before = SaveView();
     Replace(m_textLength, m_textLength, shown);
@@ -54,10 +41,10 @@ void EventLogBox::Append(std::string_view text) {
     // A batch at a time: every cut at the top makes the control lay out and
     // paint anew all it holds.
     Cut cut;
-    if (m_lineLengths.size() > m_maxLines) {
-        const auto drop = static_cast<std::size_t>(kEventLogDropLines);
-        const std::size_t kept = m_maxLines > drop ? m_maxLines - drop : 1;
-        cut = DropOldestLines(m_lineLengths.size() - kept);
+    if (const int excess = EventLogLinesToDrop(static_cast<int>(m_lineLengths.size()),
+                                               static_cast<int>(m_maxLines));
+        excess > 0) {
+        cut = DropOldestLines(static_cast<std::size_t>(excess));
     }
     RestoreView(before, cut);
 }
