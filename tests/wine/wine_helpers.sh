@@ -5,7 +5,8 @@
 # file, then calls wine_test_start "$@".
 #
 # Usage of a test: SCRIPT BOLTMENDER_EXE OUTPUT_FOLDER, with WINDOW_PROBE and
-# RECORDED_PROGRAM naming the test programs.
+# TEST_PROGRAM naming the test programs (the second is the core tests'
+# program that does what its arguments say).
 
 # shellcheck source=../e2e/utility_helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/utility_helpers.sh"
@@ -14,11 +15,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/utility_helpers.sh"
 : "${WINE_BOOT_TIMEOUT:=300}"
 
 # Starts the X session and a private Wine prefix; sets program, output, probe
-# and recorded, and the Windows paths of the working folder.
+# and test_program, and the Windows paths of the working folder.
 wine_test_start() {
     utility_test_start "$@"
     probe=$(realpath "${WINDOW_PROBE:?WINDOW_PROBE names the window probe}")
-    recorded=$(realpath "${RECORDED_PROGRAM:?RECORDED_PROGRAM names the recorded program}")
+    test_program=$(realpath "${TEST_PROGRAM:?TEST_PROGRAM names the test program}")
     export WINEPREFIX="$X_SESSION_DIR/wineprefix"
     export WINEDEBUG=-all
     # No prompts to install the .NET and HTML engines, which nothing here uses.
@@ -83,14 +84,14 @@ registry_value() {
         sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | grep . || return 1
 }
 
-# A recorded program in the session that lives for ten minutes; its command
-# line (in $watched_line) names its record, whose lines are Windows process ids.
+# A program in the session that records its process id, then lives for ten
+# minutes; its command line (in $watched_line) names its record, whose lines
+# are Windows process ids.
 watch_recorded_program() {
-    local mode=${1:-}
     watched="$programs_dir/watched.exe"
-    cp "$recorded" "$watched"
+    cp "$test_program" "$watched"
     record="$X_SESSION_DIR/watched.record"
-    watched_line="\"$(windows_path "$watched")\" \"$(windows_path "$record")\"${mode:+ $mode}"
+    watched_line="\"$(windows_path "$watched")\" record \"$(windows_path "$record")\" sleep 600000"
     write_profile "$watched_line"
 }
 
