@@ -77,37 +77,28 @@ WaitResult WaitOnChild(pid_t pid, Clock::time_point deadline, int& error) {
     }
 }
 
-class SpawnFileActions {
+// A spawn object of the C library, destroyed with the scope when it was made.
+template <class Object, int (*Init)(Object*), int (*Destroy)(Object*)>
+class SpawnObject {
   public:
-    SpawnFileActions() { m_error = ::posix_spawn_file_actions_init(&m_actions); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    ~SpawnFileActions() {
-        if (m_error == 0) ::posix_spawn_file_actions_destroy(&m_actions);
+    SpawnObject() { m_error = Init(&m_object); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
+    ~SpawnObject() {
+        if (m_error == 0) Destroy(&m_object);
     }
     int Error() const { return m_error; }
-    posix_spawn_file_actions_t* Get() { return &m_actions; }
+    Object* Get() { return &m_object; }
 
   private:
-    posix_spawn_file_actions_t m_actions{};
+    Object m_object{};
     int m_error = 0;
 };
 
-class SpawnAttributes {
-  public:
-    SpawnAttributes() { m_error = ::posix_spawnattr_init(&m_attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() {
-        if (m_error == 0) ::posix_spawnattr_destroy(&m_attributes);
-    }
-    int Error() const { return m_error; }
-    posix_spawnattr_t* Get() { return &m_attributes; }
-
-  private:
-    posix_spawnattr_t m_attributes{};
-    int m_error = 0;
-};
+using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, &::posix_spawn_file_actions_init,
+                                     &::posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnObject<posix_spawnattr_t, &::posix_spawnattr_init, &::posix_spawnattr_destroy>;
 
 // Returns true once the child is reaped, or is not ours to reap.
 bool TryReap(pid_t pid) {
