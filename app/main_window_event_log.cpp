@@ -34,7 +34,7 @@ void MainWindowLogic::LogError(const std::string& errorText) {
     WriteToLogFile(entry);
 }
 
-void MainWindowLogic::AppendToEventLog(const std::string& text) { AppendToLogBox(text); }
+void MainWindowLogic::AppendToEventLog(const std::string& text) { m_view.AppendToLogBox(text); }
 
 void MainWindowLogic::WriteToLogFile(const std::string& text) {
     if (std::optional<platform::FileError> failure = m_logFile.WriteString(text)) {

@@ -14,14 +14,15 @@ const std::string kAutostartEntryName = "Boltmender";
 
 void MainWindowLogic::LoadSettings() {
     const platform::ProfileSettings settings = m_profile->Load();
-    SetCommandLineText(settings.commandLine);
-    SetAutoStartChecked(settings.autoStart);
+    m_view.SetCommandLineText(settings.commandLine);
+    m_view.SetAutoStartChecked(settings.autoStart);
 }
 
 void MainWindowLogic::SaveSettings() {
-    const bool checked = IsAutoStartChecked();
+    const bool checked = m_view.IsAutoStartChecked();
     std::vector<std::string> failures;
-    if (const platform::ProfileSaveResult saved = m_profile->Save({CommandLineText(), checked});
+    if (const platform::ProfileSaveResult saved =
+            m_profile->Save({m_view.CommandLineText(), checked});
         !saved) {
         failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
     }

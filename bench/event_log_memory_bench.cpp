@@ -47,7 +47,7 @@ std::vector<Checkpoint> Measure(CBoltmenderDlg& dialog) {
             // What the monitoring thread posts after a relaunch, taken the way
             // the application object hands it on.
             platform::ThreadMessage relaunched{WM_MONITOR_NOTIFY, 1, nullptr};
-            dialog.PreTranslateMessage(relaunched);
+            dialog.Logic().PreTranslateMessage(relaunched);
             if (++entries % kEventLoopEvery == 0) QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
         });
         dialog.DoModal();
     }
-    const auto logBytes = fs::file_size(scratch.WorkFolder() / CBoltmenderDlg::kLogFileName);
+    const auto logBytes = fs::file_size(scratch.WorkFolder() / MainWindowLogic::kLogFileName);
     fs::current_path(fs::temp_directory_path());
 
     std::printf(

@@ -189,7 +189,7 @@ Row MeasureStopLatency(const std::string& application, int runs) {
         // Lets the monitoring thread settle into the wait in which a Stop finds it.
         Pause(50ms);
         const Clock::time_point begin = Clock::now();
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         return Clock::now() - begin;
     }));
     constexpr double targetMs = 50;
@@ -232,7 +232,7 @@ Row MeasureWakeups(const std::string& application, int seconds) {
         if (sample >= end) break;
     }
     const double measuredSeconds = FractionalSeconds(Clock::now() - begin).count();
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 
     const double perMinute = static_cast<double>(wakeups) * 60.0 / measuredSeconds;
     constexpr double targetPerMinute = 6;
@@ -250,7 +250,7 @@ Row MeasureStartWithoutSurvival(const std::string& application, int runs) {
         const Clock::time_point begin = Clock::now();
         monitor.Start(application);
         const Clock::duration took = Clock::now() - begin;
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         return took;
     }));
     return {Format("3. Start, survival 0 ms (%d runs)", runs),

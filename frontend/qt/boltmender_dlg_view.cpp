@@ -1,6 +1,7 @@
 // What the window's logic shows and asks, on Qt's widgets.
 #include <QApplication>
 
+#include "about_dlg.h"
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "desktop_notification.h"
@@ -54,9 +55,12 @@ std::optional<std::string> CBoltmenderDlg::ChooseProgramFile() {
     return chosen->toStdString();
 }
 
-void CBoltmenderDlg::RunWhileBusy(const std::function<void()>& call) { ::RunWhileBusy(call); }
+void CBoltmenderDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
 
-bool CBoltmenderDlg::IsBusy() const { return ::IsBusy(); }
+std::unique_ptr<BusyLoop> CBoltmenderDlg::MakeBusyLoop() { return ::MakeBusyLoop(); }
 
 // Qt sends the cursor change to the window system at once, so it shows at
 // once, whatever the thread does next.

@@ -4,7 +4,6 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
-#include "app/modal_scope.h"
 #include "qt_ownership.h"
 #include "res/messages.h"
 
@@ -45,7 +44,6 @@ class ExecutableFilesOnly : public QSortFilterProxyModel {
 void SetProgramFileHook(ProgramFileHook hook) { Hook() = std::move(hook); }
 
 std::optional<QString> ChooseProgramFile(QWidget* parent) {
-    const ModalScope modal;
     if (Hook()) return Hook()();
 
     QFileDialog dialog(parent);

@@ -1,4 +1,5 @@
 // What the main window shows and asks, for the window's logic.
+#include "about_dlg.h"
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "message_box.h"
@@ -62,9 +63,12 @@ std::optional<std::string> CBoltmenderDlg::ChooseProgramFile() {
     return ::ChooseProgramFile(m_hWnd);
 }
 
-void CBoltmenderDlg::RunWhileBusy(const std::function<void()>& call) { ::RunWhileBusy(call); }
+void CBoltmenderDlg::ShowAboutBox() {
+    CAboutDlg about(m_hWnd);
+    about.DoModal();
+}
 
-bool CBoltmenderDlg::IsBusy() const { return ::IsBusy(); }
+std::unique_ptr<BusyLoop> CBoltmenderDlg::MakeBusyLoop() { return ::MakeBusyLoop(); }
 
 void CBoltmenderDlg::BeginWaitCursor() {
     ++m_nWaitCursors;

@@ -70,8 +70,4 @@ class Win32BusyLoop : public BusyLoop {
 
 }  // namespace
 
-void RunWhileBusy(const std::function<void()>& call) {
-    // Made before the thread, so that it outlives the thread's use of it.
-    Win32BusyLoop loop;
-    RunWhileBusy(call, loop);
-}
+std::unique_ptr<BusyLoop> MakeBusyLoop() { return std::make_unique<Win32BusyLoop>(); }

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "app/modal_scope.h"
 #include "platform/win32/utf16.h"
 #include "res/messages.h"
 
@@ -64,7 +63,6 @@ std::optional<std::string> ChooseProgramFile(HWND owner) {
     dialog.nMaxFile = kLongestPath;
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON |
                    OFN_ENABLESIZING;
-    const ModalScope modal;
     const WorkingFolderKept workingFolder;
     if (!GetOpenFileNameW(&dialog)) return std::nullopt;
     return platform::Utf8FromUtf16(path.data());

@@ -54,7 +54,7 @@ TEST_P(RestartTest, RestartsTheApplicationAtEveryCheckHoweverItEnded) {
         EXPECT_EQ(message->wParam, 1u);
         EXPECT_EQ(message->text, nullptr);
     }
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_GE(Pids().size(), 3u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(MonitorTest, EveryRelaunchPassesTheWordsOfTheFirstLaunch) {
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(arguments).size() == 2 * expected.size(); }, 30s))
         << ReadFile(arguments);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ::unsetenv("BOLTMENDER_CHANGING");
     EXPECT_EQ(ReadFile(arguments), expected + expected);
 }
@@ -151,7 +151,7 @@ TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
 TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ASSERT_EQ(Pids().size(), 1u);
     EXPECT_TRUE(IsAlive(Pids()[0]));
     EXPECT_FALSE(NextMessage(1s));
@@ -161,7 +161,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
     ASSERT_EQ(Pids().size(), 2u);
     EXPECT_TRUE(IsAlive(Pids()[0]));
     EXPECT_TRUE(IsAlive(Pids()[1]));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     // Stopping twice, or with no thread, is harmless.
     monitor.Stop(0);
 }
@@ -171,7 +171,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
 TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ASSERT_EQ(Pids().size(), 1u);
     const pid_t program = Pids()[0];
     KillAll({program});
@@ -222,7 +222,7 @@ TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     EXPECT_TRUE(IsAlive(Pids()[1]));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 }
 
 TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
@@ -249,7 +249,7 @@ TEST_F(MonitorTest, StartedOnAnotherThreadItReportsToTheOwnerWithTheRelaunchsTim
     EXPECT_EQ(message->wParam, 1u);
     EXPECT_GE(message->time, relaunchBegan);
     EXPECT_LE(message->time, taken);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 }
 
 // Time that moves only when the test says so.
@@ -292,7 +292,7 @@ TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
     ASSERT_TRUE(message);
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_EQ(Pids().size(), 2u);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_TRUE(IsAlive(Pids()[1]));
 }
 

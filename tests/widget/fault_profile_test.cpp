@@ -255,13 +255,14 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
 void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten() {
     WidgetTestEnvironment environment;
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<std::string> failure = dialog.SaveAutostartEntry(true, std::string());
+        const std::optional<std::string> failure =
+            dialog.Logic().SaveAutostartEntry(true, std::string());
         QVERIFY(failure);
         QCOMPARE(*failure, std::string("The autostart entry cannot be written: the path of this "
                                        "program cannot be found."));
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
-        dialog.ReportSaveFailure({*failure});
-        QVERIFY(!dialog.SaveAutostartEntry(false, std::string()));
+        dialog.Logic().ReportSaveFailure({*failure});
+        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, std::string()));
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(),
