@@ -78,17 +78,8 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::UndescribedFailure, " "},
     // Where the log box cuts a line too long to show; U+2026 in UTF-8.
     {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
-    {MessageId::MinimizeMenuItem, "Mi&nimize"},
-    {MessageId::CloseMenuItem, "&Close"},
-    {MessageId::ProgramsFilter, "Programs (*)"},
-    {MessageId::AllFilesFilter, "All files (*)"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
-    {MessageId::NotificationSummary, "Boltmender Utility"},
-#ifdef _WIN32
-    {MessageId::WindowsProgramsFilter, "Programs (*.exe)"},
-    {MessageId::WindowsAllFilesFilter, "All files"},
-#endif
 };
 
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {

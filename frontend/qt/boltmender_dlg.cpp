@@ -15,7 +15,7 @@
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "qt_user_profile.h"
-#include "res/messages.h"
+#include "res/qt/texts.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -160,10 +160,8 @@ QPoint CBoltmenderDlg::KeyboardMenuPosition() const {
 
 void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
-    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::MinimizeMenuItem)), this,
-                   [this] { Minimize(); });
-    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::CloseMenuItem)), this,
-                   [this] { close(); });
+    menu.addAction(QString::fromUtf8(qt_texts::kMinimizeMenuItem), this, [this] { Minimize(); });
+    menu.addAction(QString::fromUtf8(qt_texts::kCloseMenuItem), this, [this] { close(); });
     if (!m_strAboutMenu.isEmpty()) {
         menu.addSeparator();
         menu.addAction(m_strAboutMenu, this, [this] { m_logic.OnCommand(IDM_ABOUT); });

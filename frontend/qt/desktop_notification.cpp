@@ -10,7 +10,7 @@
 
 #include "qt_ownership.h"
 #include "res/desktop_entry_id.h"
-#include "res/messages.h"
+#include "res/qt/texts.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ QString OnOneLine(const std::string& text) {
 }
 
 QDBusMessage NotifyCall(const QString& body) {
-    const QString summary = QString::fromStdString(ComposeMessage(MessageId::NotificationSummary));
+    const QString summary = QString::fromUtf8(qt_texts::kNotificationSummary);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     const QVariantMap hints = {
         {QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency)},

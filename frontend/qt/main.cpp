@@ -5,7 +5,7 @@
 #include "boltmender_app.h"
 #include "desktop_identity.h"
 #include "information_option.h"
-#include "platform/posix/standard_descriptors.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
     // Before anything opens a file; nothing to tell if it fails, with no stderr.

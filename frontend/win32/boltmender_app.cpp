@@ -2,8 +2,8 @@
 
 #include "boltmender_dlg.h"
 #include "message_box.h"
+#include "platform/utf16.h"
 #include "platform/win32/registry_profile.h"
-#include "platform/win32/utf16.h"
 #include "win32_api.h"
 
 #include <commctrl.h>

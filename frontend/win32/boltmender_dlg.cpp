@@ -6,7 +6,7 @@
 
 #include "about_dlg.h"
 #include "center_window.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"

@@ -3,7 +3,7 @@
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "message_box.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "program_file_dialog.h"
 
 namespace {

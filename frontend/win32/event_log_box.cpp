@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "res/messages.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "message_box.h"
 
 #include "platform/executable_path.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/win32/utf16.h"
-#include "res/messages.h"
+#include "platform/utf16.h"
+#include "res/win32/texts.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ constexpr DWORD kLongestPath = 32768;
 // second null after the last.
 std::wstring FilterList() {
     std::wstring filter;
-    const std::pair<MessageId, const wchar_t*> entries[] = {
-        {MessageId::WindowsProgramsFilter, L"*.exe"},
-        {MessageId::WindowsAllFilesFilter, L"*.*"},
+    const std::pair<std::string_view, const wchar_t*> entries[] = {
+        {win32_texts::kProgramsFilter, L"*.exe"},
+        {win32_texts::kAllFilesFilter, L"*.*"},
     };
     for (const auto& [name, pattern] : entries) {
-        filter += platform::Utf16FromUtf8(ComposeMessage(name));
+        filter += platform::Utf16FromUtf8(name);
         filter += L'\0';
         filter += pattern;
         filter += L'\0';

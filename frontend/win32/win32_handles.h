@@ -1,5 +1,4 @@
-// Owners of the window system's objects this front end makes, each released
-// once (kernel handles have platform::UniqueHandle).
+// Owners of the system's objects this front end makes, each released once.
 #pragma once
 
 #include "win32_api.h"
@@ -34,3 +33,4 @@ class UniqueSystemObject {
 
 using UniqueIcon = UniqueSystemObject<HICON, &DestroyIcon>;
 using UniqueWindow = UniqueSystemObject<HWND, &DestroyWindow>;
+using UniqueEvent = UniqueSystemObject<HANDLE, &CloseHandle>;

@@ -6,7 +6,7 @@
 
 #include "frontend/win32/event_log_box.h"
 #include "frontend/win32/win32_handles.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace {
 
