@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "log_box_lines.h"
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
 #include "nested_loops.h"
@@ -123,6 +124,7 @@ class MainWindowLogic {
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;
     platform::TextFile m_logFile;
+    LogBoxLines m_logBoxLines;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
     // Failed relaunches already logged whose box waits for the nested loops to end.

@@ -31,9 +31,11 @@ class MainWindowView {
     // monitoring; the focus on the button that goes off moves to the other.
     virtual void ShowMonitoringState(bool monitoring) = 0;
     virtual bool IsStopEnabled() const = 0;
-    // Adds one entry to the log box: UTF-8, its line breaks as CR LF (a lone CR
-    // or LF breaks the line too).
-    virtual void AppendToLogBox(const std::string& entry) = 0;
+    // Adds one entry at the end of the log box: UTF-8, its line breaks as CR LF
+    // (a lone CR or LF breaks the line too). Then the box's `dropOldestLines`
+    // oldest lines go, and `notice` becomes its first line if it is not yet.
+    virtual void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                const std::string& notice) = 0;
 
     // The application's own box, titled with the application name, modal to
     // the window when it is shown. The logic holds a modal scope around it, as

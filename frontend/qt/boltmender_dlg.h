@@ -34,7 +34,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void SetAutoStartChecked(bool checked) override;
     void ShowMonitoringState(bool monitoring) override;
     bool IsStopEnabled() const override;
-    void AppendToLogBox(const std::string& entry) override;
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override;
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
                                  MessageButtons buttons) override;
     std::optional<std::string> ChooseProgramFile() override;

@@ -9,7 +9,6 @@
 #include "log_box_lines.h"
 #include "message_box.h"
 #include "program_file_dialog.h"
-#include "res/messages.h"
 
 std::string CBoltmenderDlg::CommandLineText() const {
     return m_editCommandLine->text().toStdString();
@@ -35,12 +34,11 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
 
 bool CBoltmenderDlg::IsStopEnabled() const { return m_btnStop->isEnabled(); }
 
-void CBoltmenderDlg::AppendToLogBox(const std::string& entry) {
-    // Composed once, not with every entry.
-    static const QString notice = QString::fromStdString(
-        ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
-    AppendBounded(*m_editEventLog,
-                  CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))), notice);
+void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                    const std::string& notice) {
+    AppendBounded(
+        *m_editEventLog, CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))),
+        dropOldestLines > 0 ? QString::fromStdString(notice) : QString(), dropOldestLines);
 }
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,

@@ -7,7 +7,6 @@
 #include "about_dlg.h"
 #include "center_window.h"
 #include "platform/utf16.h"
-#include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -179,8 +178,7 @@ void CBoltmenderDlg::DoDataExchange() {
     m_btnStop = GetDlgItem(m_hWnd, IDC_STOP);
     m_editEventLog = GetDlgItem(m_hWnd, IDC_EVENT_LOG);
     m_chkAutoStart = GetDlgItem(m_hWnd, IDC_AUTO_START);
-    m_logBox.Attach(m_editEventLog,
-                    ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
+    m_logBox.Attach(m_editEventLog);
 }
 
 BOOL CBoltmenderDlg::OnInitDialog() {

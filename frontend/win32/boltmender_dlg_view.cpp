@@ -46,7 +46,10 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
 
 bool CBoltmenderDlg::IsStopEnabled() const { return IsWindowEnabled(m_btnStop) != FALSE; }
 
-void CBoltmenderDlg::AppendToLogBox(const std::string& entry) { m_logBox.Append(entry); }
+void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                    const std::string& notice) {
+    m_logBox.Append(entry, dropOldestLines, notice);
+}
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,
                                              MessageButtons buttons) {

@@ -163,7 +163,7 @@ class RecordingView : public MainWindowView {
         Tell(monitoring ? "monitoring" : "idle");
     }
     bool IsStopEnabled() const override { return stopEnabled; }
-    void AppendToLogBox(const std::string& entry) override {
+    void AppendToLogBox(const std::string& entry, int, const std::string&) override {
         static const std::regex timestamp(R"(^\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
         Tell("log", std::regex_replace(entry, timestamp, ""));
     }
