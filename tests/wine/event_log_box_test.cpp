@@ -31,7 +31,7 @@ class BoundBox {
     void SetMaxLines(int maxLines) { m_lines = LogBoxLines(maxLines); }
 
   private:
-    BoundBox m_box;
+    EventLogBox m_box;
     LogBoxLines m_lines;
 };
 
