@@ -169,8 +169,11 @@ class RecordingView : public MainWindowView {
     }
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
                                  MessageButtons buttons) override {
-        Tell("box", text);
+        // A box over another is told as such: a failure's box is to wait for the first.
+        Tell(m_openBoxes > 0 ? "box over a box" : "box", text);
+        ++m_openBoxes;
         if (std::function<void()> action = std::exchange(whileFirstBoxIsOpen, nullptr)) action();
+        --m_openBoxes;
         if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
         if (answers.empty()) return MessageAnswer::No;
         const MessageAnswer answer = answers.front();
@@ -239,6 +242,7 @@ class RecordingView : public MainWindowView {
     std::condition_variable m_changed;
     bool m_woken = false;
     int m_result = 0;
+    int m_openBoxes = 0;
 };
 
 // A profile kept in memory; its saves fail with `saveError` when it is set.
