@@ -11,7 +11,6 @@
 #include <QWindow>
 #include <functional>
 
-#include "about_dlg.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "qt_user_profile.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "about_dlg.h"
 #include "center_window.h"
 #include "platform/utf16.h"
 #include "res/resource.h"

@@ -5,7 +5,6 @@
 
 #include "win32_api.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
