@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows packages under Wine: the package's tables read back with msitools,
 # the zip's contents, then msiexec installing it for the user, the installed
-# program monitoring with "-auto" from a saved profile, a newer package built
+# program monitoring with "-auto" from a saved profile, a repair, a newer package built
 # and signed here (with a throwaway certificate) replacing it in place, and
 # removal taking the program, the shortcut, the uninstall entry and the Run
 # value but leaving the profile and the log.
@@ -69,6 +69,9 @@ dump_tables "$msi" "$tables"
 [[ "$(msi_property "$tables" ARPPRODUCTICON)" == Boltmender.ico ]] || fail "no icon for Apps and features"
 [[ -z "$(msi_property "$tables" ALLUSERS)" ]] || fail "ALLUSERS is set: not a per-user package"
 msiinfo suminfo "$msi" | grep -qx 'Template: x64;1033' || fail "not an x64 package"
+# The summary's word count (shown as Source): bit 8 says that no elevation is needed.
+word_count=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')
+((word_count & 8)) || fail "the package asks for elevation (word count $word_count)"
 # Every other version replaces this one, one that differs in the fourth field too (maximum included).
 grep -qP "^\Q$upgrade_code\E\t\t\Q$version\E\t\t513\t\tWIX_UPGRADE_DETECTED\r?$" "$tables/Upgrade.idt" ||
     fail "the upgrade table lacks the replacing row: $(cat "$tables/Upgrade.idt")"
@@ -120,6 +123,16 @@ run_value="\"$(windows_path "$program")\" -auto"
 [[ "$(registry_value "$run_key" Boltmender)" == "$run_value" ]] ||
     fail "the Run value reads $(registry_value "$run_key" Boltmender)"
 log_before=$(cat "$(log_file)")
+
+x_step "a repair brings back a deleted program and keeps the profile, the log and the Run value"
+rm "$installed_dir/Boltmender.exe"
+# What /fa asks for, in the form that Wine's msiexec (without /f) takes.
+msiexec_quiet repair.log /i "$(windows_path "$msi")" REINSTALL=ALL REINSTALLMODE=amus
+((status == 0)) || fail "the repair ended with $status"
+cmp -s "$installed_dir/Boltmender.exe" "$stage/Boltmender.exe" || fail "the repair did not bring the program back"
+[[ "$(registry_value "$profile_key" CmdLine)" == "$watched_line" ]] || fail "the repair lost the profile"
+[[ "$(cat "$(log_file)")" == "$log_before" ]] || fail "the repair changed the log"
+[[ "$(registry_value "$run_key" Boltmender)" == "$run_value" ]] || fail "the repair lost the Run value"
 
 x_step "a newer package, its program and itself signed with a throwaway certificate, verifies"
 IFS=. read -r major minor patch build <<<"$version"
