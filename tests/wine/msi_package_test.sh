@@ -98,6 +98,16 @@ install_time=$elapsed
 cmp -s "$installed_dir/Boltmender.exe" "$stage/Boltmender.exe" || fail "no program in $installed_dir"
 [[ -f "$installed_dir/LICENSE.txt" ]] || fail "no licence in $installed_dir"
 [[ -f "$shortcut" ]] || fail "no shortcut $shortcut"
+# The link's strings, ANSI and UTF-16: the target, the working folder, the icon's file.
+link_strings=$(python3 -c 'import re, sys
+data = open(sys.argv[1], "rb").read()
+texts = [data.decode("latin-1")] + [data[at:].decode("utf-16-le", "replace") for at in (0, 1)]
+print("\n".join(found for text in texts for found in re.findall(r"[ -~]{4,}", text)))' "$shortcut")
+windows_dir=$(windows_path "$installed_dir")
+[[ "$link_strings" == *"$windows_dir\\Boltmender.exe"* ]] || fail "the shortcut's target is another: $link_strings"
+[[ $'\n'"$link_strings"$'\n' == *"$windows_dir\\"$'\n'* ]] || fail "the shortcut's folder is another: $link_strings"
+icon_path=$(grep -o 'C:\\.*\\Boltmender\.ico$' <<<"$link_strings" | head -1) || fail "the shortcut has no icon"
+cmp -s "$(wine winepath -u "$icon_path" 2>/dev/null)" "$stage/Boltmender.ico" || fail "the shortcut's icon is not the program's"
 entries=$(uninstall_entries)
 [[ "$entries" == *"\\$product_code" && $(wc -l <<<"$entries") == 1 ]] || fail "uninstall entries: $entries"
 [[ "$(registry_value "$entries" Publisher)" == Fenwyk ]] || fail "the publisher is not Fenwyk"
