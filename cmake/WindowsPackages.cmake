@@ -45,6 +45,12 @@ if(BOLTMENDER_SIGNING_CERTIFICATE)
   list(APPEND sign_package -DFILE=${BOLTMENDER_MSI} -P ${packaging}/sign.cmake)
 endif()
 
+# Rewritten only when the signing settings change, so that the packages are
+# made again, signed or not, when they do.
+set(signing_settings ${PROJECT_BINARY_DIR}/packaging/signing-settings.txt)
+file(CONFIGURE OUTPUT ${signing_settings} CONTENT
+     "${BOLTMENDER_SIGNING_CERTIFICATE}\n${BOLTMENDER_SIGNING_KEY}\n${BOLTMENDER_SIGNING_PASSWORD_FILE}\n${BOLTMENDER_SIGNING_TIMESTAMP_URL}\n")
+
 # The icon is made with the program's resources.
 set(icon ${PROJECT_BINARY_DIR}/res/Boltmender.ico)
 add_custom_command(
@@ -53,7 +59,7 @@ add_custom_command(
   COMMAND ${CMAKE_STRIP} --strip-all ${stage}/Boltmender.exe
   ${sign_program}
   COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${stage}/Boltmender.ico
-  DEPENDS Boltmender ${icon} ${packaging}/sign.cmake
+  DEPENDS Boltmender ${icon} ${packaging}/sign.cmake ${signing_settings}
   COMMENT "Staging the program for the Windows packages"
   VERBATIM)
 add_custom_command(
@@ -63,7 +69,7 @@ add_custom_command(
   ${sign_package}
   DEPENDS ${stage}/Boltmender.exe ${stage}/Boltmender.ico ${stage}/LICENSE.txt
           ${packaging}/Boltmender.wxs ${packaging}/make_msi.cmake
-          ${PROJECT_SOURCE_DIR}/res/win32/installer_texts.wxi
+          ${PROJECT_SOURCE_DIR}/res/win32/installer_texts.wxi ${signing_settings}
   COMMENT "Building Boltmender-${PROJECT_VERSION}-x64.msi"
   VERBATIM)
 add_custom_command(
