@@ -4,7 +4,7 @@
 # program monitoring with "-auto" from a saved profile, a repair, a newer package built
 # and signed here (with a throwaway certificate) replacing it in place, and
 # removal taking the program, the shortcut, the uninstall entry and the Run
-# value but leaving the profile and the log.
+# value but leaving the profile and the log; an older package refused.
 # Needs BOLTMENDER_MSI, BOLTMENDER_ZIP, BOLTMENDER_STAGE (the packages' files)
 # and BOLTMENDER_VERSION (and CMAKE, the cmake to run) besides what
 # wine_helpers.sh needs.
@@ -211,6 +211,19 @@ msiexec_quiet remove-again.log /x "$product_code"
 ((status == 0)) || fail "msiexec /x ended with $status the second time"
 [[ -z "$(uninstall_entries)" ]] || fail "the uninstall entry is left the second time"
 [[ "$(registry_value "$run_key" Boltmender)" == "$other_copy" ]] || fail "removal took another copy's Run value"
+
+x_step "over a version newer in the first three fields, the package refuses to install, beside it or in its place"
+newest="$major.$minor.$((patch + 1)).0"
+newest_msi="$X_SESSION_DIR/Boltmender-$newest-x64.msi"
+"$cmake" "-DSTAGE=$stage" "-DVERSION=$newest" "-DOUTPUT=$newest_msi" -P "$packaging/make_msi.cmake" \
+    >"$X_LOG_DIR/newest-package.log" 2>&1 || fail "could not build $newest_msi"
+msiexec_quiet newest.log /i "$(windows_path "$newest_msi")"
+((status == 0)) || fail "msiexec /i of $newest ended with $status"
+msiexec_quiet downgrade.log /i "$(windows_path "$msi")"
+((status != 0)) || fail "the older package installed over $newest"
+entries=$(uninstall_entries)
+[[ $(wc -l <<<"$entries") == 1 && "$(registry_value "$entries" DisplayVersion)" == "$newest" ]] ||
+    fail "uninstall entries after the refused downgrade: $entries"
 
 printf 'figures: msi %s bytes, zip %s bytes; under Wine: install %s ms, upgrade %s ms, removal %s ms\n' \
     "$(stat -c %s "$msi")" "$(stat -c %s "$zip")" "$install_time" "$upgrade_time" "$remove_time"
