@@ -165,7 +165,8 @@ class RecordingView : public MainWindowView {
     bool IsStopEnabled() const override { return stopEnabled; }
     void AppendToLogBox(const std::string& entry, int, const std::string&) override {
         static const std::regex timestamp(R"(^\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
-        Tell("log", std::regex_replace(entry, timestamp, ""));
+        // The thread's messages wait until a command's wait is over.
+        Tell(m_waiting ? "log during a wait" : "log", std::regex_replace(entry, timestamp, ""));
     }
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
                                  MessageButtons buttons) override {
@@ -216,10 +217,12 @@ class RecordingView : public MainWindowView {
         explicit Loop(RecordingView& view) : m_view(view) {}
         void RunUntilDone() override {
             if (m_view.whileBusy) m_view.whileBusy();
+            m_view.m_waiting = true;
             m_view.RunLoopUntil([this] {
                 const std::lock_guard lock(m_view.m_mutex);
                 return m_done;
             });
+            m_view.m_waiting = false;
         }
         void Done() override {
             {
@@ -243,6 +246,7 @@ class RecordingView : public MainWindowView {
     bool m_woken = false;
     int m_result = 0;
     int m_openBoxes = 0;
+    bool m_waiting = false;
 };
 
 // A profile kept in memory; its saves fail with `saveError` when it is set.
