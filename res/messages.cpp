@@ -24,6 +24,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::ControlCharacterInCommandLine,
      "The command line contains a control character (%s), such as a line break, which is not "
      "allowed."},
+    // The insert is the variable as written, or the "~" prefix.
+    {MessageId::ExpandedControlCharacterInCommandLine,
+     "The command line's program name takes a control character, such as a line break, from "
+     "%s, which is not allowed."},
     {MessageId::UnquotedSpecialCharacterInCommandLine,
      "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { "
      "} or a line break. No shell is run to interpret it."},
@@ -100,6 +104,8 @@ MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
             return MessageId::NullCharacterInCommandLine;
         case CommandLineError::ControlCharacter:
             return MessageId::ControlCharacterInCommandLine;
+        case CommandLineError::ExpandedControlCharacter:
+            return MessageId::ExpandedControlCharacterInCommandLine;
         case CommandLineError::UnquotedSpecialCharacter:
             return MessageId::UnquotedSpecialCharacterInCommandLine;
         case CommandLineError::UnsetVariable:

@@ -15,6 +15,7 @@ enum class MessageId {
     CommandLineTooLong,
     NullCharacterInCommandLine,
     ControlCharacterInCommandLine,
+    ExpandedControlCharacterInCommandLine,
     UnquotedSpecialCharacterInCommandLine,
     UnsetVariableInCommandLine,
     NamedUnsetVariableInCommandLine,
