@@ -1,12 +1,14 @@
 #include "qt_user_profile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 
 #include <errno.h>
 
 #include <filesystem>
 
+#include "platform/posix/user_home.h"
 #include "platform/posix/write_probe.h"
 #include "profile_raw_value.h"
 
@@ -17,14 +19,25 @@ const QString kCommandLineEntry = QStringLiteral("CmdLine");
 const QString kCommandLineKey = QStringLiteral("Boltmender/CmdLine");
 const QString kAutoStartKey = QStringLiteral("Boltmender/AutoStart");
 
+// The file in the folder the autostart entry goes to, found by the same
+// lookup: Qt's own would take "/" for a home when HOME is unset.
+// Relative when no home folder is known: then there is no profile to read,
+// and none can be written.
+std::filesystem::path ProfileFile() {
+    return platform::UserConfigHome() / QCoreApplication::organizationName().toStdString() /
+           (QCoreApplication::applicationName().toStdString() + ".conf");
+}
+
 QSettings OpenProfile() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return QSettings(QFile::decodeName(ProfileFile().c_str()), QSettings::IniFormat);
 }
 
 }  // namespace
 
 platform::ProfileSettings QtUserProfile::Load() {
+    m_commandLineBytes.reset();
+    m_strLoadedCommandLine.clear();
+    if (!ProfileFile().is_absolute()) return {};
     const QSettings profile = OpenProfile();
     const QVariant stored = profile.value(kCommandLineKey, QString());
     QString commandLine = stored.toString();
@@ -53,6 +66,7 @@ platform::ProfileSettings QtUserProfile::Load() {
 }
 
 platform::ProfileSaveResult QtUserProfile::Save(const platform::ProfileSettings& settings) {
+    if (!ProfileFile().is_absolute()) return {ENOENT, ProfileFile().string()};
     QSettings profile = OpenProfile();
     const bool keepStoredBytes =
         m_commandLineBytes && settings.commandLine == m_strLoadedCommandLine;
