@@ -93,7 +93,8 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
     if (spawned.error != 0) {
         // A line whose program the system could not name (on Windows, say, "\"\"").
         if (shared.m_command.program.empty()) throw SystemErrorText(spawned.error);
-        throw LaunchErrorText(shared.m_command.program, spawned.error);
+        throw LaunchErrorText(shared.m_command.program, spawned.error,
+                              spawned.unquotedPathWithBlanks);
     }
     int error = 0;
     switch (spawned.process.Wait(shared.timings.survival, &error)) {

@@ -56,6 +56,8 @@ bool IsRefusedControlCharacter(char c);
 // the whole line on Windows.
 std::size_t CommandLineLimit();
 std::size_t CommandLineLength(std::string_view commandLine);
+enum class CommandLineUnit { Bytes, Utf16Units };
+CommandLineUnit CommandLineLengthUnit();
 
 // Quotes one word (a program's path) so that the system reads it back as one
 // word: by the shell's rules on POSIX, in double quotes when it holds a blank

@@ -20,6 +20,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CommandLineTooLong,
      "The command line is longer than the %s bytes the system allows for the arguments of a "
      "program."},
+    // Windows counts the whole line, in UTF-16 code units.
+    {MessageId::CommandLineTooLongInUtf16Units,
+     "The command line is longer than the %s UTF-16 code units the system allows for the command "
+     "line of a program."},
     {MessageId::NullCharacterInCommandLine, "The command line contains a null character."},
     {MessageId::ControlCharacterInCommandLine,
      "The command line contains a control character (%s), such as a line break, which is not "
@@ -50,6 +54,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::EmptyProgramNameInCommandLine,
      "The command line names a program with an empty name."},
     {MessageId::ProgramCannotBeStarted, "%s: %s."},
+    // Windows tries the unquoted line up to each blank in turn as the program's path.
+    {MessageId::UnquotedProgramPathNotFound,
+     "%s: %s. The longer parts of the command line up to each blank were tried as the program's "
+     "path too: a path that holds blanks must be in double quotes."},
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
     {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
@@ -99,7 +107,9 @@ MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
     using platform::CommandLineError;
     switch (error) {
         case CommandLineError::TooLong:
-            return MessageId::CommandLineTooLong;
+            return platform::CommandLineLengthUnit() == platform::CommandLineUnit::Utf16Units
+                       ? MessageId::CommandLineTooLongInUtf16Units
+                       : MessageId::CommandLineTooLong;
         case CommandLineError::NullCharacter:
             return MessageId::NullCharacterInCommandLine;
         case CommandLineError::ControlCharacter:
@@ -151,9 +161,10 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
-std::string LaunchErrorText(std::string_view program, int error) {
-    return SystemText(
-        ComposeMessage(MessageId::ProgramCannotBeStarted, {program, DescribeSystemError(error)}));
+std::string LaunchErrorText(std::string_view program, int error, bool unquotedPathWithBlanks) {
+    return SystemText(ComposeMessage(unquotedPathWithBlanks ? MessageId::UnquotedProgramPathNotFound
+                                                            : MessageId::ProgramCannotBeStarted,
+                                     {program, DescribeSystemError(error)}));
 }
 
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {

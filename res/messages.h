@@ -13,6 +13,7 @@
 
 enum class MessageId {
     CommandLineTooLong,
+    CommandLineTooLongInUtf16Units,
     NullCharacterInCommandLine,
     ControlCharacterInCommandLine,
     ExpandedControlCharacterInCommandLine,
@@ -27,6 +28,7 @@ enum class MessageId {
     NoProgramInCommandLine,
     EmptyProgramNameInCommandLine,
     ProgramCannotBeStarted,
+    UnquotedProgramPathNotFound,
     FileCannotBeOpened,
     FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
@@ -73,8 +75,10 @@ std::string DescribeSystemError(int error);
 std::string SystemErrorText(int error);
 
 // A launch that the system refused, naming the program as shells do, as a
-// system text: "nosuch: No such file or directory." and CR LF.
-std::string LaunchErrorText(std::string_view program, int error);
+// system text: "nosuch: No such file or directory." and CR LF; saying too that
+// a path with blanks needs quotes where the system tried the line's longer parts.
+std::string LaunchErrorText(std::string_view program, int error,
+                            bool unquotedPathWithBlanks = false);
 
 // Why the command line cannot be split, as a system text, naming what it is
 // about where the platform says; empty for None.

@@ -271,6 +271,8 @@ std::size_t CommandLineLimit() {
 
 std::size_t CommandLineLength(std::string_view commandLine) { return commandLine.size(); }
 
+CommandLineUnit CommandLineLengthUnit() { return CommandLineUnit::Bytes; }
+
 CommandLineWords SplitCommandLine(const std::string& commandLine) {
     if (CommandLineRefusal refusal = CheckCommandLineText(commandLine); !refusal.IsValid()) {
         CommandLineWords result;

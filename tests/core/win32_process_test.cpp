@@ -3,6 +3,7 @@
 
 #include "platform/command_line.h"
 #include "platform/process.h"
+#include "res/messages.h"
 #include "test_support.h"
 #include "win32_test_support.h"
 
@@ -51,6 +52,9 @@ TEST(PreparedCommand, RefusesControlCharactersAndLinesTooLongInUtf16Units) {
     const platform::PreparedCommand tooLong = PrepareCommand(std::string(limit + 1, 'a'));
     EXPECT_EQ(tooLong.error, CommandLineError::TooLong);
     EXPECT_EQ(tooLong.detail, "32766");
+    EXPECT_EQ(CommandLineErrorText(tooLong),
+              "The command line is longer than the 32766 UTF-16 code units the system allows for "
+              "the command line of a program.\r\n");
     // Counted as the system counts: "é" is two bytes of UTF-8 but one unit.
     std::string accents;
     for (std::size_t i = 0; i < limit; ++i) accents += "\xC3\xA9";
