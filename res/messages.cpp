@@ -65,6 +65,10 @@ constexpr MessageEntry kMessages[] = {
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    // The value's name, where it is, and its type as the system names it.
+    {MessageId::ProfileValueNotRead,
+     "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
+     "unless the setting is changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
     {MessageId::ExecutableNotFound,
@@ -201,6 +205,10 @@ std::string ProfileNotWrittenText(const std::string& file, int error) {
 std::string AutostartNotSavedText(bool writing, const std::string& path, int error) {
     return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
                           {path, DescribeSystemError(error)});
+}
+
+std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {
+    return ComposeMessage(MessageId::ProfileValueNotRead, {value.name, value.location, value.type});
 }
 
 std::string UnmonitoredStartText(int error) {

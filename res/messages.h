@@ -10,6 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/text_file.h"
+#include "platform/user_profile.h"
 
 enum class MessageId {
     CommandLineTooLong,
@@ -35,6 +36,7 @@ enum class MessageId {
     FileInUse,
     FileNotRegular,
     ProfileNotWritten,
+    ProfileValueNotRead,
     AutostartNotWritten,
     AutostartNotRemoved,
     ExecutableNotFound,
@@ -93,6 +95,9 @@ std::string DescribeFileError(const platform::FileError& failure);
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
 std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
+
+// A stored setting that could not be read, and is kept.
+std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);
 
 // The failure of a start whose monitoring thread could not be made.
 std::string UnmonitoredStartText(int error);

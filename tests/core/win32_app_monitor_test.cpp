@@ -151,6 +151,11 @@ TEST(UnquotedPathWithBlanks, SaysThatThePathNeedsQuotes) {
     EXPECT_EQ(plain.find("quotes"), std::string::npos) << plain;
 }
 
+TEST(LineOfBlanks, IsEmpty) {
+    CAppMonitor monitor(kTimings);
+    EXPECT_EQ(ThrownText(monitor, " \t "), LoadResourceString(IDS_EMPTY_COMMAND_LINE));
+}
+
 TEST(SystemErrorDescription, IsTheSystemsTextWithoutItsLineEnd) {
     const std::string description = platform::SystemErrorDescription(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(description.empty());
