@@ -41,7 +41,6 @@ platform::ProfileSettings QtUserProfile::Load() {
     const QSettings profile = OpenProfile();
     const QVariant stored = profile.value(kCommandLineKey, QString());
     QString commandLine = stored.toString();
-    m_commandLineBytes.reset();
     // A hand-written line that the reader took apart (a list at its commas, a
     // comment from a semicolon on, quotes dropped) is shown as written. Its
     // escapes, and lines the writer wrote, are read as the reader reads them.
@@ -51,14 +50,15 @@ platform::ProfileSettings QtUserProfile::Load() {
             stored.typeId() != QMetaType::QString ||
             ((raw->contains(';') || raw->contains('"')) && IniFormOf(commandLine) != *raw);
         if (!QUtf8StringView(*raw).isValidUtf8()) {
-            // Shown as well as it can be, but never saved over unless edited.
-            commandLine = QString::fromUtf8(*raw);
+            // Bytes that are not text pass on to the program as they are, and
+            // are never saved over unless the line is edited.
             m_commandLineBytes = *raw;
         } else if (takenApart) {
             commandLine = QString::fromUtf8(*raw);
         }
     }
-    m_strLoadedCommandLine = commandLine.toStdString();
+    m_strLoadedCommandLine =
+        m_commandLineBytes ? m_commandLineBytes->toStdString() : commandLine.toStdString();
     // Any value that reads as a non-zero integer counts as checked.
     bool isInteger = false;
     const qlonglong autoStart = profile.value(kAutoStartKey, 0).toLongLong(&isInteger);
