@@ -107,6 +107,25 @@ constexpr MessageEntry kMessages[] = {
 #endif
 };
 
+// A name from outside (a path, a program, a variable's value) as an insert: a
+// control character in it would break or forge the entry it stands in, so
+// each is written as its code, "\\x0A" for a line break.
+std::string Printable(std::string_view name) {
+    std::string printable;
+    printable.reserve(name.size());
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
     using platform::CommandLineError;
     switch (error) {
@@ -168,7 +187,7 @@ std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(e
 std::string LaunchErrorText(std::string_view program, int error, bool unquotedPathWithBlanks) {
     return SystemText(ComposeMessage(unquotedPathWithBlanks ? MessageId::UnquotedProgramPathNotFound
                                                             : MessageId::ProgramCannotBeStarted,
-                                     {program, DescribeSystemError(error)}));
+                                     {Printable(program), DescribeSystemError(error)}));
 }
 
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
@@ -199,16 +218,18 @@ std::string DescribeFileError(const platform::FileError& failure) {
 }
 
 std::string ProfileNotWrittenText(const std::string& file, int error) {
-    return ComposeMessage(MessageId::ProfileNotWritten, {file, DescribeSystemError(error)});
+    return ComposeMessage(MessageId::ProfileNotWritten,
+                          {Printable(file), DescribeSystemError(error)});
 }
 
 std::string AutostartNotSavedText(bool writing, const std::string& path, int error) {
     return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
-                          {path, DescribeSystemError(error)});
+                          {Printable(path), DescribeSystemError(error)});
 }
 
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {
-    return ComposeMessage(MessageId::ProfileValueNotRead, {value.name, value.location, value.type});
+    return ComposeMessage(MessageId::ProfileValueNotRead,
+                          {Printable(value.name), Printable(value.location), value.type});
 }
 
 std::string UnmonitoredStartText(int error) {
