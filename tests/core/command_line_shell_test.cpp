@@ -7,6 +7,7 @@
 #include <array>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,7 +220,9 @@ TEST(CommandLineShellTest, WordsAreTheShells) {
     std::map<std::string, int> refused;
     int accepted = 0;
     int differences = 0;
+    int commented = 0;
     for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i] != shells[i]) ++commented;
         const platform::CommandLineWords split = platform::SplitCommandLine(ours[i]);
         const Words& shell = expected[i];
         using enum platform::CommandLineError;
@@ -242,7 +245,8 @@ TEST(CommandLineShellTest, WordsAreTheShells) {
         }
     }
     std::cout << "lines " << ours.size() << ", accepted " << accepted << ", differences "
-              << differences << "\n";
+              << differences << ", with \"#\" starting a word (a comment to a shell) " << commented
+              << "\n";
     for (const auto& [text, count] : refused) std::cout << "refused " << count << ": " << text;
 }
 
