@@ -19,10 +19,9 @@ const QString kCommandLineEntry = QStringLiteral("CmdLine");
 const QString kCommandLineKey = QStringLiteral("Boltmender/CmdLine");
 const QString kAutoStartKey = QStringLiteral("Boltmender/AutoStart");
 
-// The file in the folder the autostart entry goes to, found by the same
-// lookup: Qt's own would take "/" for a home when HOME is unset.
-// Relative when no home folder is known: then there is no profile to read,
-// and none can be written.
+// The file in the folder the autostart entry goes to, by the same lookup (Qt's
+// own would take "/" for the home when HOME is unset). Relative when no home
+// folder is known: then there is no profile to read, and none can be written.
 std::filesystem::path ProfileFile() {
     return platform::UserConfigHome() / QCoreApplication::organizationName().toStdString() /
            (QCoreApplication::applicationName().toStdString() + ".conf");
