@@ -68,6 +68,10 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     QtWake m_wake;
     MainWindowLogic m_logic;
     QIcon m_icon;
+    // The line last given to the field and what the field made of it, which
+    // differ where bytes are not UTF-8: the bytes stand while the field does.
+    std::string m_strGivenCommandLine;
+    QString m_strShownCommandLine;
     QLineEdit* m_editCommandLine = nullptr;
     QPushButton* m_btnStart = nullptr;
     QPushButton* m_btnStop = nullptr;
