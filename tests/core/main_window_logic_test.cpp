@@ -8,8 +8,8 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_window_logic.h"
@@ -164,9 +164,8 @@ class RecordingView : public MainWindowView {
     }
     bool IsStopEnabled() const override { return stopEnabled; }
     void AppendToLogBox(const std::string& entry, int, const std::string&) override {
-        static const std::regex timestamp(R"(^\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d)");
         // The thread's messages wait until a command's wait is over.
-        Tell(m_waiting ? "log during a wait" : "log", std::regex_replace(entry, timestamp, ""));
+        Tell(m_waiting ? "log during a wait" : "log", WithoutTimestamp(entry));
     }
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
                                  MessageButtons buttons) override {
@@ -236,6 +235,17 @@ class RecordingView : public MainWindowView {
         RecordingView& m_view;
         bool m_done = false;
     };
+
+    // The entry without the "dd/mm/yy hh.mm.ss" it starts with, if it has one.
+    static std::string WithoutTimestamp(const std::string& entry) {
+        constexpr std::string_view kShape = "00/00/00 00.00.00";
+        if (entry.size() < kShape.size()) return entry;
+        for (std::size_t i = 0; i < kShape.size(); ++i) {
+            const bool digit = entry[i] >= '0' && entry[i] <= '9';
+            if (kShape[i] == '0' ? !digit : entry[i] != kShape[i]) return entry;
+        }
+        return entry.substr(kShape.size());
+    }
 
     void Tell(std::string kind, std::string text = {}) {
         told.push_back({std::move(kind), std::move(text)});
