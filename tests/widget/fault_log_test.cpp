@@ -74,8 +74,9 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     std::iota(expected.begin(), expected.end(), 1);
     QCOMPARE(entriesAtEachReport, expected);
     for (const MessageBoxRequest& box : environment.boxes) {
-        QCOMPARE(box.text,
-                 "\"Boltmender.log\" cannot be written: " + QString(strerror(EFBIG)) + ".");
+        QCOMPARE(box.text, QString("\"Boltmender.log\" cannot be written in the folder \"%1\": %2.")
+                               .arg(QString::fromStdString(environment.WorkDir().string()),
+                                    QString(strerror(EFBIG))));
         QCOMPARE(box.icon, MessageIcon::Warning);
         QCOMPARE(box.buttons, MessageButtons::Ok);
     }
