@@ -8,8 +8,8 @@
 
 const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 
-bool MainWindowLogic::OpenLogFile() {
-    std::optional<platform::FileError> failure = m_logFile.Open(kLogFileName);
+bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
+    std::optional<platform::FileError> failure = m_logFile.Open(fileName);
     if (!failure) return true;
     ReportFileError(*failure);
     return false;

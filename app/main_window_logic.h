@@ -76,8 +76,13 @@ class MainWindowLogic : public MainWindowView {
     void ShowDeferredFailures();
 
   private:
-    bool OpenLogFile();
+    bool OpenLogFile(const std::string& fileName);
+    bool HasAutoSwitch() const;
     void HandleAutoSwitch();
+    // With "-auto", changes to the folder the profile keeps for it, if any;
+    // the name to open the log by, which names that folder when it cannot be
+    // entered.
+    std::string EnterAutoStartFolder();
     void ReportFileError(const platform::FileError& failure);
     void ReportLogWriteFailure(const platform::FileError& failure);
     bool ConfirmCloseWhileMonitoring();

@@ -24,7 +24,9 @@ AutostartResult Result(int error) {
 
 }  // namespace
 
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
+// The Run value has no working folder: the profile keeps it.
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
+                                    const std::string&) {
     int error = 0;
     // Created when missing, as a fresh profile may lack it.
     const RegistryKey run = RegistryKey::OpenCurrentUser(kRunKey, true, error);

@@ -13,6 +13,7 @@ namespace {
 
 const std::wstring kCommandLineValue = L"CmdLine";
 const std::wstring kAutoStartValue = L"AutoStart";
+const std::wstring kAutoStartFolderValue = L"AutoStartFolder";
 
 }  // namespace
 
@@ -34,6 +35,7 @@ ProfileSettings RegistryProfile::Load() {
     if (!key.IsOpen()) return settings;
     settings.commandLine = key.ReadString(kCommandLineValue).value_or(std::string());
     settings.autoStart = key.ReadDword(kAutoStartValue).value_or(0) != 0;
+    settings.autoStartFolder = key.ReadString(kAutoStartFolderValue).value_or(std::string());
     return settings;
 }
 
@@ -43,6 +45,12 @@ ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
     const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), true, error);
     if (key.IsOpen()) error = key.WriteString(kCommandLineValue, settings.commandLine);
     if (error == ERROR_SUCCESS) error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
+    // Only beside a checked choice: nothing else starts us with "-auto".
+    if (error == ERROR_SUCCESS) {
+        error = settings.autoStart && !settings.autoStartFolder.empty()
+                    ? key.WriteString(kAutoStartFolderValue, settings.autoStartFolder)
+                    : key.DeleteValue(kAutoStartFolderValue);
+    }
     if (error != ERROR_SUCCESS) {
         result.error = error;
         result.location = Location();
