@@ -48,7 +48,10 @@ std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
 
 std::string MainWindowLogic::EnterAutoStartFolder() {
     if (!HasAutoSwitch()) return kLogFileName;
-    const std::string folder = m_profile->Load().autoStartFolder;
+    // The profile keeps it where the logon entry cannot (Windows); the entry
+    // itself starts us there where it can, and says where it meant to.
+    std::string folder = m_profile->Load().autoStartFolder;
+    if (folder.empty()) folder = platform::AutostartWorkingFolder(kAutostartEntryName);
     if (folder.empty()) return kLogFileName;
     const std::filesystem::path path(reinterpret_cast<const char8_t*>(folder.c_str()));
     std::error_code error;

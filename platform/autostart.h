@@ -22,6 +22,11 @@ struct AutostartResult {
 AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
                                     const std::string& workingFolder = {});
 
+// The folder the registration under `name` starts the utility in (UTF-8), as
+// WriteAutostartEntry wrote it; empty when it names none, or where the
+// registration cannot say it (Windows).
+std::string AutostartWorkingFolder(const std::string& name);
+
 // Removes the registration; succeeds also when there was none to remove.
 AutostartResult DeleteAutostartEntry(const std::string& name);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -226,6 +227,41 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
     if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return Failed(errno, entry);
     temporary.Keep();
     return Done();
+}
+
+std::string AutostartWorkingFolder(const std::string& name) {
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return {};
+    std::ifstream entry(AutostartEntryPath(name), std::ios::binary);
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (!line.starts_with("Path=")) continue;
+        // The string escapes undone, as a reader of the entry undoes them.
+        std::string folder;
+        for (std::size_t i = 5; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 == line.size()) {
+                folder += line[i];
+                continue;
+            }
+            switch (line[++i]) {
+                case 's':
+                    folder += ' ';
+                    break;
+                case 'n':
+                    folder += '\n';
+                    break;
+                case 't':
+                    folder += '\t';
+                    break;
+                case 'r':
+                    folder += '\r';
+                    break;
+                default:
+                    folder += line[i];
+            }
+        }
+        return folder;
+    }
+    return {};
 }
 
 AutostartResult DeleteAutostartEntry(const std::string& name) {

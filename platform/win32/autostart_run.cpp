@@ -35,6 +35,8 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
     return Result(run.WriteString(Utf16FromUtf8(name), "\"" + executablePath + "\" -auto"));
 }
 
+std::string AutostartWorkingFolder(const std::string&) { return {}; }
+
 AutostartResult DeleteAutostartEntry(const std::string& name) {
     int error = 0;
     const RegistryKey run = RegistryKey::OpenCurrentUser(kRunKey, false, error);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The autostart entry starts "-auto" in the folder the choice was saved from:
 # launched the way a session launches it (gio launch) from another folder, the
-# utility logs and monitors in the saved one.
+# utility logs and monitors in the saved one. With that folder gone (a session
+# that starts it elsewhere then, as systemd's generator does), the failure says
+# which folder it is.
 # Usage: autostart_folder_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -33,4 +35,23 @@ wait_for_run "$watched" 1 5 || fail "the program is not running"
 [[ ! -e "$other_folder/Boltmender.log" ]] || fail "a log was made in the folder it was launched from"
 [[ "$(readlink "/proc/$(recorded_pids "$watched" | head -n 1)/cwd")" == "$X_WORK_DIR" ]] ||
     fail "the program runs in another folder"
+kill -TERM "$(x_window_pid "$(wait_for_managed_window "$main_title")")" ||
+    fail "could not end the launched utility"
+
+x_step "with the saved folder gone, -auto says which folder and ends"
+saved_folder=$X_WORK_DIR
+rm -rf "$saved_folder"
+X_WORK_DIR=$other_folder
+x_start_program "$program" -auto
+X_WORK_DIR=$saved_folder
+pid=$X_LAST_PID
+box=$(x_wait_window "$box_title") || fail "nothing was said"
+text=$(box_text "$box") || fail "could not read the box"
+[[ "$text" == *"in the folder \"$saved_folder\""*"No such file or directory"* ]] ||
+    fail "the box reads \"$text\""
+close_error_box "$box"
+x_wait_exit "$pid" || fail "the utility still runs"
+((X_EXIT_STATUS != 0)) || fail "it ended with status 0"
+[[ ! -e "$other_folder/Boltmender.log" ]] || fail "a log was made in the folder it was started in"
+[[ "$(recorded_pids "$watched" | wc -l)" == 1 ]] || fail "the program was started again"
 echo "PASS: -auto in the saved folder"
