@@ -29,6 +29,10 @@ close_log_boxes_until_run() {
     local count=$1 boxes=$2 deadline=$((SECONDS + 90)) found text
     until run_alive "$watched" "$count" && ((boxes_closed >= boxes)); do
         ((SECONDS < deadline)) || fail "run $count of the program did not come"
+        if ! x_running "$pid"; then
+            x_wait_exit "$pid" 5 || true
+            fail "the utility ended with status $X_EXIT_STATUS"
+        fi
         found=$({ xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null || true; } | wc -l)
         ((found <= 1)) || fail "$found boxes are open at once"
         if ((found == 1)); then
