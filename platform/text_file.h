@@ -31,8 +31,9 @@ struct FileError {
 // working folder; empty when the working folder cannot be told.
 std::string FolderOfFile(const std::string& fileName);
 
-// Whether an Open failed only because another writer holds the file: its lock
-// on POSIX, its deny-write sharing on Windows.
+// Whether an Open failed only because another writer holds the file (its lock
+// on POSIX, its deny-write sharing on Windows) or, reported as an Open of the
+// log, its folder's lock (FolderLock).
 bool HeldByAnotherWriter(const FileError& failure);
 
 class TextFile {
