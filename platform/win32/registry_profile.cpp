@@ -30,11 +30,28 @@ std::string RegistryProfile::Location() const {
 
 ProfileSettings RegistryProfile::Load() {
     ProfileSettings settings;
+    m_unread.clear();
+    m_keptCommandLine.reset();
+    m_keptAutoStart.reset();
     int error = 0;
     const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), false, error);
     if (!key.IsOpen()) return settings;
-    settings.commandLine = key.ReadString(kCommandLineValue).value_or(std::string());
-    settings.autoStart = key.ReadDword(kAutoStartValue).value_or(0) != 0;
+    if (const std::optional<std::uint32_t> type = key.ValueType(kCommandLineValue)) {
+        const std::optional<std::string> text = key.ReadString(kCommandLineValue);
+        settings.commandLine = text.value_or(std::string());
+        // Saved back as it was shown, the expanded line would lose its variables.
+        if (*type != REG_SZ) m_keptCommandLine = settings.commandLine;
+        if (!text) m_unread.push_back({"CmdLine", RegistryTypeName(*type), Location()});
+    }
+    if (const std::optional<std::uint32_t> type = key.ValueType(kAutoStartValue)) {
+        const std::optional<std::uint32_t> value = key.ReadDword(kAutoStartValue);
+        settings.autoStart = value.value_or(0) != 0;
+        if (!value) {
+            m_keptAutoStart = false;
+            m_unread.push_back({"AutoStart", RegistryTypeName(*type), Location()});
+        }
+    }
+    // One of another type reads as none: "-auto" starts as before the value existed.
     settings.autoStartFolder = key.ReadString(kAutoStartFolderValue).value_or(std::string());
     return settings;
 }
@@ -43,10 +60,16 @@ ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
     ProfileSaveResult result;
     int error = 0;
     const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), true, error);
-    if (key.IsOpen()) error = key.WriteString(kCommandLineValue, settings.commandLine);
-    if (error == ERROR_SUCCESS) error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
+    if (key.IsOpen() && m_keptCommandLine != settings.commandLine) {
+        error = key.WriteString(kCommandLineValue, settings.commandLine);
+        if (error == ERROR_SUCCESS) m_keptCommandLine.reset();
+    }
+    if (error == ERROR_SUCCESS && m_keptAutoStart != settings.autoStart) {
+        error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
+        if (error == ERROR_SUCCESS) m_keptAutoStart.reset();
+    }
     // Only beside a checked choice: nothing else starts us with "-auto".
-    if (error == ERROR_SUCCESS) {
+    if (key.IsOpen() && error == ERROR_SUCCESS) {
         error = settings.autoStart && !settings.autoStartFolder.empty()
                     ? key.WriteString(kAutoStartFolderValue, settings.autoStartFolder)
                     : key.DeleteValue(kAutoStartFolderValue);
