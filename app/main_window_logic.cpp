@@ -25,7 +25,7 @@ int MainWindowLogic::RunMainWindow() {
 }
 
 bool MainWindowLogic::CompleteStartup() {
-    if (!OpenLogFile()) {
+    if (!OpenLogFile(EnterAutoStartFolder())) {
         m_bStartupFailed = true;
         m_view.EndDialog(IDCANCEL);
         return false;
@@ -35,11 +35,15 @@ bool MainWindowLogic::CompleteStartup() {
     return true;
 }
 
-void MainWindowLogic::HandleAutoSwitch() {
+bool MainWindowLogic::HasAutoSwitch() const {
     std::string arguments = m_strCmdLine;
     std::transform(arguments.begin(), arguments.end(), arguments.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (arguments.find("-auto") == std::string::npos) return;
+    return arguments.find("-auto") != std::string::npos;
+}
+
+void MainWindowLogic::HandleAutoSwitch() {
+    if (!HasAutoSwitch()) return;
     m_view.Minimize();
     OnStartMonitoring();
 }

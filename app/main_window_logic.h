@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "log_box_lines.h"
+#include "log_file_writer.h"
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
 #include "nested_loops.h"
@@ -102,9 +103,15 @@ class MainWindowLogic {
     bool HasEnded() const { return m_bEnded; }
 
   private:
-    bool OpenLogFile();
+    bool OpenLogFile(const std::string& fileName);
+    bool HasAutoSwitch() const;
     void HandleAutoSwitch();
+    // With "-auto", changes to the folder the profile keeps for it, if any;
+    // the name to open the log by, which names that folder when it cannot be
+    // entered.
+    std::string EnterAutoStartFolder();
     void ReportFileError(const platform::FileError& failure);
+    void ReportLogWriteFailure(const platform::FileError& failure);
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);
@@ -123,7 +130,7 @@ class MainWindowLogic {
     NestedLoops m_loops;
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;
-    platform::TextFile m_logFile;
+    LogFileWriter m_logFile;
     LogBoxLines m_logBoxLines;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
