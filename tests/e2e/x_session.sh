@@ -604,7 +604,7 @@ x__alive() {
     # A child of this shell cannot be replaced by another process before the
     # shell has reaped it; and until it has started its program it still has
     # the shell's own environment, without the mark.
-    [[ "${fields[1]}" == "$$" ]] && return 0
+    [[ "${fields[1]}" == "$BASHPID" ]] && return 0
     while IFS= read -r -d '' entry; do
         if [[ "$entry" == "X_SESSION_MARK=$X__MARK" ]]; then
             marked=0
