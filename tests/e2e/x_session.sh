@@ -2,7 +2,9 @@
 # End-to-end tests on a real X server: source this file from a bash test script,
 # then call x_session_start. It runs a private Xvfb (display number chosen by
 # Xvfb itself, so that tests can run side by side) with openbox, a private HOME
-# and working folder, and removes all of it when the script exits.
+# and working folder, and removes all of it when the script exits. A session
+# first waits for one of a machine-wide number of slots (X_SESSION_SLOTS), so
+# that many tests at once queue rather than starve each other.
 #
 # Helpers return non-zero on a time-out or a mismatch and say why on stderr, so
 # that a test writes `id=$(x_wait_window "Title") || fail "no window"`. Call
