@@ -116,6 +116,10 @@ for clause in "${clauses[@]}"; do
     $satisfied || fail "no installed package satisfies the dependency \"$(trim "$clause")\""
 done
 
+x_step "dpkg-deb -I: Recommends names Qt's Wayland plugin, qt6-wayland, which this machine has"
+[[ "$(field Recommends)" == qt6-wayland ]] || fail "Recommends is \"$(field Recommends)\""
+dependency_installed qt6-wayland || fail "qt6-wayland is not installed here"
+
 # ---- Contents -----------------------------------------------------------------
 
 dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c cannot list the package"
