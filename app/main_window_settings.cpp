@@ -39,7 +39,7 @@ std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
         checked ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath)
                 : platform::DeleteAutostartEntry(kAutostartEntryName);
     if (result) return std::nullopt;
-    return AutostartNotSavedText(checked, result.path.string(), result.error);
+    return AutostartNotSavedText(checked, result);
 }
 
 void MainWindowLogic::ReportSaveFailure(const std::vector<std::string>& failures) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/autostart.h"
 #include "platform/command_line.h"
 #include "platform/text_file.h"
 
@@ -34,6 +35,8 @@ enum class MessageId {
     ProfileNotWritten,
     AutostartNotWritten,
     AutostartNotRemoved,
+    AutostartPathWithPercentAndEquals,
+    AutostartPathUnsafeForSystemd,
     ExecutableNotFound,
     UnknownError,
     SystemTextLine,
@@ -87,7 +90,9 @@ std::string DescribeFileError(const platform::FileError& failure);
 // A save that did not keep what the user asked for: what could not be written,
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
-std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
+// A refused program path names the characters that cannot be written and says
+// what to do.
+std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result);
 
 // The failure of a start whose monitoring thread could not be made.
 std::string UnmonitoredStartText(int error);
