@@ -96,6 +96,8 @@ constexpr MessageEntry kMessages[] = {
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
     {MessageId::NotificationSummary, "Boltmender Utility"},
+    // The notification's button that brings the window and its box back.
+    {MessageId::NotificationShowAction, "Show"},
 #ifdef _WIN32
     {MessageId::WindowsProgramsFilter, "Programs (*.exe)"},
     {MessageId::WindowsAllFilesFilter, "All files"},

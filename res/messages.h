@@ -53,6 +53,7 @@ enum class MessageId {
     AllFilesFilter,
     AutoStartCheckBox,
     NotificationSummary,
+    NotificationShowAction,
 #ifdef _WIN32
     // The file dialog's filters where programs are known by their extension.
     WindowsProgramsFilter,
