@@ -212,6 +212,12 @@ void NameForAssistiveTechnologies(const std::vector<BuiltControl>& built, int di
             if (const BuiltControl* label = LabelOf(built, control)) {
                 name = readText(*label->control);
                 if (name.endsWith(':')) name.chop(1);
+                // The buddy gives the label-for and labelled-by relations. A
+                // literal "&" would turn into a mnemonic with it.
+                const bool literalAmpersand =
+                    (label->control->style & kNoPrefix) &&
+                    label->control->text.find('&') != std::string_view::npos;
+                if (!literalAmpersand) static_cast<QLabel*>(label->widget)->setBuddy(each.widget);
             }
         } else if (control.kind != ControlKind::Icon) {
             name = readText(control);
@@ -276,8 +282,12 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     dialog.setWindowFlags(WindowFlagsFor(dialogTemplate.style));
     ApplyFont(dialog, dialogTemplate.font);
     const DialogUnits units(dialog.font());
-    dialog.setWindowTitle(
-        QString::fromUtf8(dialogTemplate.caption.data(), qsizetype(dialogTemplate.caption.size())));
+    const QString caption =
+        QString::fromUtf8(dialogTemplate.caption.data(), qsizetype(dialogTemplate.caption.size()));
+    dialog.setWindowTitle(caption);
+    // A minimized window is named by its icon text, by the desktop and by
+    // assistive technologies alike: it keeps the same name.
+    dialog.setWindowIconText(caption);
     dialog.setFixedSize(units.ToPixels(dialogTemplate.width, dialogTemplate.height));
 
     std::vector<BuiltControl> built;
