@@ -8,12 +8,12 @@ bool OverlapVertically(const ControlTemplate& first, const ControlTemplate& seco
     return first.y < second.y + second.height && second.y < first.y + first.height;
 }
 
-bool Contains(const ControlTemplate& outer, const ControlTemplate& inner) {
+}  // namespace
+
+bool ControlContains(const ControlTemplate& outer, const ControlTemplate& inner) {
     return outer.x <= inner.x && inner.x + inner.width <= outer.x + outer.width &&
            outer.y <= inner.y && inner.y + inner.height <= outer.y + outer.height;
 }
-
-}  // namespace
 
 int FittedStaticTextWidth(const DialogTemplate& dialog, std::size_t index,
                           std::span<const ControlPixels> placed, int needed, int dialogWidth,
@@ -26,7 +26,7 @@ int FittedStaticTextWidth(const DialogTemplate& dialog, std::size_t index,
         if (i == index) continue;
         const ControlTemplate& control = dialog.controls[i];
         const ControlPixels& pixels = placed[i];
-        if (control.kind == ControlKind::GroupBox && Contains(control, text)) {
+        if (control.kind == ControlKind::GroupBox && ControlContains(control, text)) {
             limit = std::min(limit, pixels.x + pixels.width - frame);
         } else if (OverlapVertically(control, text) && control.x >= text.x + text.width) {
             limit = std::min(limit, pixels.x);

@@ -12,6 +12,9 @@ struct ControlPixels {
     int x, y, width, height;
 };
 
+// True when `inner` lies wholly inside `outer`, as a control inside a group box.
+bool ControlContains(const ControlTemplate& outer, const ControlTemplate& inner);
+
 // The width static text `index` of `dialog` gets when its text needs `needed`
 // pixels: its own width at least; more only as far as the template leaves
 // room to the right: up to the next control on its line, inside the frame of a

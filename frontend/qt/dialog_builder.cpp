@@ -19,6 +19,7 @@
 #include "dialog_fit.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
+#include "res/dialog_layout.h"
 #include "res/messages.h"
 #include "res/resource.h"
 
@@ -117,8 +118,6 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QStr
         }
         case ControlKind::GroupBox: {
             auto* group = MakeChild<QGroupBox>(&dialog, text);
-            // Only a frame: the controls it surrounds are its siblings, above it.
-            group->setAttribute(Qt::WA_TransparentForMouseEvents);
             // The title sits in the frame's top line, half a line below the
             // box's top, where the template's layout expects the frame.
             group->setStyleSheet(QStringLiteral(
@@ -226,6 +225,30 @@ void NameForAssistiveTechnologies(const std::vector<BuiltControl>& built, int di
     }
 }
 
+// Assistive technologies take a control's parent for its container: the
+// controls inside a group box's frame become its children, in the same place
+// on the screen and the same tab order.
+void NestInGroupBoxes(const std::vector<BuiltControl>& built) {
+    bool nested = false;
+    for (const BuiltControl& group : built) {
+        if (group.control->kind != ControlKind::GroupBox) continue;
+        for (const BuiltControl& inner : built) {
+            if (&inner == &group || !ControlContains(*group.control, *inner.control)) continue;
+            const QPoint at = inner.widget->pos() - group.widget->pos();
+            inner.widget->setParent(group.widget);
+            inner.widget->move(at);
+            nested = true;
+        }
+    }
+    if (!nested) return;
+    QWidget* previous = nullptr;
+    for (const BuiltControl& each : built) {
+        if (!(each.control->style & kTabStop)) continue;
+        if (previous) QWidget::setTabOrder(previous, each.widget);
+        previous = each.widget;
+    }
+}
+
 // The logical shell face stands for the desktop's dialog font, taken as the
 // desktop sets it, size included: the template's size is the other platform's
 // size for that font. Any other face is taken as named, at the template's size.
@@ -321,6 +344,7 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
         FitToHeight(dialog, built, screen->availableGeometry(),
                     dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
+    NestInGroupBoxes(built);
     return built;
 }
 

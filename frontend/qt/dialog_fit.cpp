@@ -11,11 +11,6 @@ namespace {
 // Lines that a log box keeps however small the screen.
 constexpr int kMinimumLines = 3;
 
-bool Contains(const ControlTemplate& outer, const ControlTemplate& inner) {
-    return outer.x <= inner.x && inner.x + inner.width <= outer.x + outer.width &&
-           outer.y <= inner.y && inner.y + inner.height <= outer.y + outer.height;
-}
-
 }  // namespace
 
 void WidenStaticTexts(const std::vector<BuiltControl>& built, const DialogTemplate& dialogTemplate,
@@ -51,7 +46,8 @@ int FitToHeight(QWidget& dialog, const std::vector<BuiltControl>& built, const Q
     if (log.kind != ControlKind::Edit || !(log.style & control_style::kMultiline)) return 0;
     // Only what lies wholly above the edit stays in place when it gets shorter.
     for (const BuiltControl& other : built) {
-        if (&other != &lowest && bottom(other) > log.y && !Contains(*other.control, log)) return 0;
+        if (&other != &lowest && bottom(other) > log.y && !ControlContains(*other.control, log))
+            return 0;
     }
     QWidget& box = *lowest.widget;
     const auto* frame = qobject_cast<const QFrame*>(&box);

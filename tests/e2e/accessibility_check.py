@@ -1,7 +1,8 @@
 """An assistive-technology client of the utility's main window, through AT-SPI.
 
 Finds the window by its title, checks the name and role of every control and
-that each label is the label of its control (label-for and labelled-by),
+that each label is the label of its control (label-for and labelled-by) and
+the "Settings" group the container of its controls,
 presses "Start and monitor" through the action interface, and reads the event
 log's text until it holds the started entry, which must also have come as a
 text-inserted event. Prints what it read; exits with status 1 and the reason
@@ -32,6 +33,9 @@ CONTROLS = {
 STARTED = "The application was started successfully."
 # label: the control it labels
 LABELS = {"Command line:": "Command line", "Event log:": "Event log"}
+# The group and the controls it contains, as its children.
+GROUP = ("Settings", {"Command line:", "Command line", "Browse...", "Run when I log in",
+                      "Save settings"})
 
 
 def fail(reason):
@@ -112,6 +116,13 @@ def main():
         if editable is not None and has_state(node, pyatspi.STATE_EDITABLE) != editable:
             fail("%r is %seditable" % (name, "" if not editable else "not "))
 
+    group_name, members = GROUP
+    group = wait_for("no %r group" % group_name, lambda: controls_by_name(window).get(group_name),
+                     timeout)
+    children = {child.name for child in group if child is not None}
+    print("group: %r, role %s, holds %s" % (group_name, group.getRoleName(), sorted(children)))
+    if children != members:
+        fail("the %r group holds %s, not %s" % (group_name, sorted(children), sorted(members)))
     for label, labelled in LABELS.items():
         for node, relation, target in ((controls[label], pyatspi.RELATION_LABEL_FOR, labelled),
                                        (controls[labelled], pyatspi.RELATION_LABELLED_BY, label)):
@@ -120,7 +131,8 @@ def main():
             print("relation: %r %s %r" % (node.name, pyatspi.relationToString(relation)
                                           if hasattr(pyatspi, "relationToString") else relation,
                                           targets))
-            if targets != [target]:
+            # A control in the group is labelled by the group's title too.
+            if target not in targets or not set(targets) <= {target, group_name}:
                 fail("%r is not related to %r only as %s: %r" % (node.name, target, relation, targets))
 
     start, stop, log = controls["Start and monitor"], controls["Stop monitoring"], controls["Event log"]
