@@ -30,8 +30,17 @@ struct AutostartResult {
 };
 
 // Registers executablePath under `name` to be started at logon with the one
-// argument "-auto", replacing what was registered under that name before.
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath);
+// argument "-auto", replacing what was registered under that name before. It
+// starts in workingFolder where the registration can say so (the desktop
+// entry); elsewhere the profile keeps the folder. Empty: wherever the session
+// starts it.
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
+                                    const std::string& workingFolder = {});
+
+// The folder the registration under `name` starts the utility in (UTF-8), as
+// WriteAutostartEntry wrote it; empty when it names none, or where the
+// registration cannot say it (Windows).
+std::string AutostartWorkingFolder(const std::string& name);
 
 // Removes the registration; succeeds also when there was none to remove.
 AutostartResult DeleteAutostartEntry(const std::string& name);

@@ -61,6 +61,15 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
     {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
+    {MessageId::FileCannotBeWrittenInFolder, "\"%s\" cannot be written in the folder \"%s\": %s."},
+    // Written in place of the entries kept for the log that had to make way
+    // for newer ones; the insert is their number.
+    {MessageId::LogEntriesDropped,
+     "%s earlier entries could not be written to the log file and were dropped."},
+    // The log box's entry once the log's failure box closes, when more
+    // entries failed to be written while it was open; the insert is their number.
+    {MessageId::LogFailuresWhileBoxShown,
+     "%s more entries could not be written to the log file while its failure was shown."},
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
@@ -221,7 +230,10 @@ std::string DescribeFileError(const platform::FileError& failure) {
                                   ? ComposeMessage(MessageId::FileInUse)
                                   : DescribeSystemError(failure.error);
     if (failure.operation == platform::FileError::Operation::Write) {
-        return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+        if (failure.folder.empty())
+            return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+        return ComposeMessage(MessageId::FileCannotBeWrittenInFolder,
+                              {failure.fileName, failure.folder, cause});
     }
     if (failure.folder.empty()) {
         return ComposeMessage(MessageId::FileCannotBeOpened, {failure.fileName, cause});

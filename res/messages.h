@@ -34,6 +34,9 @@ enum class MessageId {
     FileCannotBeOpened,
     FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
+    FileCannotBeWrittenInFolder,
+    LogEntriesDropped,
+    LogFailuresWhileBoxShown,
     FileInUse,
     FileNotRegular,
     ProfileNotWritten,
@@ -90,8 +93,8 @@ std::string LaunchErrorText(std::string_view program, int error,
 // about where the platform says; empty for None.
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
-// Plain words for a report that names the file and the cause, and for an
-// open the folder where that is known, for example
+// Plain words for a report that names the file, the folder where that is
+// known, and the cause, for example
 // "Boltmender.log" cannot be opened in the folder "/home/u": it is in use by another program.
 std::string DescribeFileError(const platform::FileError& failure);
 

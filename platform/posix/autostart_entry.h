@@ -21,7 +21,9 @@ std::string DesktopExecArgument(const std::string& argument);
 // directly, or through env where launchers would not find the program itself
 // (its path holds "%"). It names the program's theme icon, and is skipped
 // while executablePath is missing.
-std::string AutostartEntryText(const std::string& executablePath);
+// With a workingFolder, the entry starts the program there (Path).
+std::string AutostartEntryText(const std::string& executablePath,
+                               const std::string& workingFolder = {});
 
 // WriteAutostartEntry creates or replaces the entry in one step, creating the
 // folders it needs. It fails when the entry could not be written; nothing

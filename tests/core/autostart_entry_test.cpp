@@ -262,4 +262,21 @@ TEST_F(AutostartFolderTest, ConfigHomeFallsBackToHomeConfigUnlessAbsolute) {
     EXPECT_EQ(UserConfigHome(), fs::path(user->pw_dir) / ".config");
 }
 
+// The folder "-auto" starts in: in the entry as Path, and read back as written.
+TEST_F(AutostartFolderTest, TheWorkingFolderIsWrittenAsPathAndReadBackAsItWas) {
+    EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "no entry yet";
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "an entry without a folder";
+    for (const std::string folder :
+         {"/home/u/work", "/home/u/with blanks", "/home/u/back\\slash", "/home/u/tab\tand\nline"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender", folder));
+        const std::string text = ReadFile(AutostartEntryPath(kName));
+        EXPECT_EQ(text, AutostartEntryText("/usr/bin/boltmender", folder));
+        EXPECT_NE(text.find("\nExec=/usr/bin/boltmender -auto\nPath="), std::string::npos);
+        EXPECT_EQ(platform::AutostartWorkingFolder(kName), folder);
+    }
+    EXPECT_EQ(WriteAutostartEntry(kName, "/usr/bin/boltmender", "/home/caf\xe9").error, EILSEQ);
+}
+
 }  // namespace
