@@ -6,7 +6,7 @@
 set -euo pipefail
 
 set_name=${1:-build}
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev qt6-svg-dev)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
                   googletest python3 wixl msitools osslsigncode openssl)
 if [[ "$set_name" == windows ]]; then

@@ -221,11 +221,12 @@ MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || 
 [[ ! -s "$work/man.err" ]] || fail "man -l warned: $(cat "$work/man.err")"
 sed 's/^/    /' "$work/man.txt" | head -n 12
 for expected in "Boltmender - keep one other application running" "Boltmender [-auto]" \
-    "Boltmender --help | --version" "~/.config/Fenwyk/Boltmender.conf" "Boltmender.log" \
+    "Boltmender -h | --help | --version" "\$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf" \
+    "\$XDG_CONFIG_HOME/autostart/Boltmender.desktop" "XDG_CONFIG_HOME" "Boltmender.log" \
     "Boltmender Utility $version"; do
     grep -qF -- "$expected" "$work/man.txt" || fail "the manual page lacks \"$expected\""
 done
-for option in -auto --help --version; do
+for option in -auto -h --version; do
     grep -qE -- "^ +$option\b" "$work/man.txt" || fail "the manual page's OPTIONS lack $option"
 done
 
