@@ -47,7 +47,7 @@ std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
             ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath, m_logFile.Folder())
             : platform::DeleteAutostartEntry(kAutostartEntryName);
     if (result) return std::nullopt;
-    return AutostartNotSavedText(checked, result.path.string(), result.error);
+    return AutostartNotSavedText(checked, result);
 }
 
 std::string MainWindowLogic::EnterAutoStartFolder() {

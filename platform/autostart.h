@@ -6,11 +6,26 @@
 
 namespace platform {
 
+// A program path that the registration refuses before trying, because what it
+// would register could not start the program.
+enum class AutostartRefusal {
+    None,
+    // "%" needs env to start the program, and env takes a word with "=" for a
+    // variable to set.
+    PercentWithEquals,
+    // Sessions that start their entries through systemd refuse or alter it.
+    UnsafeForSystemd,
+};
+
 // What became of a change to the registration: true when it was made;
-// otherwise the system's error code and the file, folder or key it was met at.
+// otherwise the system's error code and the file, folder or key it was met at,
+// and for a refused path why, with the path's characters that caused it (each
+// once, in the order met).
 struct AutostartResult {
     int error = 0;
     std::filesystem::path path;
+    AutostartRefusal refusal = AutostartRefusal::None;
+    std::string characters;
     explicit operator bool() const { return error == 0; }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/autostart.h"
 #include "platform/command_line.h"
 #include "platform/text_file.h"
 #include "platform/user_profile.h"
@@ -42,6 +43,8 @@ enum class MessageId {
     ProfileValueNotRead,
     AutostartNotWritten,
     AutostartNotRemoved,
+    AutostartPathWithPercentAndEquals,
+    AutostartPathUnsafeForSystemd,
     ExecutableNotFound,
     UnknownError,
     SystemTextLine,
@@ -87,7 +90,9 @@ std::string DescribeFileError(const platform::FileError& failure);
 // A save that did not keep what the user asked for: what could not be written,
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
-std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
+// A refused program path names the characters that cannot be written and says
+// what to do.
+std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result);
 
 // A stored setting that could not be read, and is kept.
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);

@@ -62,7 +62,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void DoDataExchange();
     void BindCommands();
     void MinimizeWhenExposed();
-    void ShowContextMenu(const QPoint& globalPos);
+    // Opened from the keyboard, its first item has the focus at once.
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard = false);
     QPoint KeyboardMenuPosition() const;
 
     QtWake m_wake;

@@ -8,6 +8,7 @@
 #include "platform/utf16.h"
 #include "res/resource.h"
 #include "res/string_table.h"
+#include "static_text_fit.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     AppendAboutMenuItem();
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.Get()));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.Get()));
+    FitStaticTexts(m_hWnd, IDD_MAIN);
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
     m_logic.CompleteStartup();

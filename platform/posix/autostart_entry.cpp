@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/autostart_program_path.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
 #include "platform/posix/write_all.h"
@@ -104,7 +105,12 @@ bool IsPlainName(const std::string& name) {
 }
 
 AutostartResult Done() { return {}; }
-AutostartResult Failed(int error, fs::path path) { return {error, std::move(path)}; }
+AutostartResult Failed(int error, fs::path path) {
+    AutostartResult result;
+    result.error = error;
+    result.path = std::move(path);
+    return result;
+}
 
 // mkdir for each missing folder down to this one, so that new folders get 0700
 // as the XDG base directory rules ask (create_directories would use 0777).
@@ -187,9 +193,10 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
         return Failed(EINVAL, AutostartEntryPath(name));
     if (!IsValidUtf8(executablePath) || !IsValidUtf8(workingFolder))
         return Failed(EILSEQ, AutostartEntryPath(name));
-    // env would take such a path for a variable to set.
-    if (NeedsEnv(executablePath) && executablePath.find('=') != std::string::npos)
-        return Failed(EINVAL, AutostartEntryPath(name));
+    if (AutostartResult usable =
+            CheckAutostartProgramPath(executablePath, AutostartEntryPath(name));
+        !usable)
+        return usable;
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();
     if (AutostartResult created = CreateFolders(folder); !created) return created;

@@ -6,8 +6,8 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "platform/pending_entries.h"
@@ -100,10 +100,18 @@ TEST_F(LogFileWriterTest, EntriesPastTheBoundMakeWayOldestFirstForALineSayingHow
     fs::create_directory(m_work);
     ASSERT_FALSE(writer.Write("last\r\n"));
     const std::string log = ReadFile(m_log);
-    const std::regex dropped(
-        R"(^\d\d/\d\d/\d\d \d\d\.\d\d\.\d\d - 3 earlier entries could not be written to the log )"
-        R"(file and were dropped\.\r\r\nentry 4\r\r\n)");
-    EXPECT_TRUE(std::regex_search(log, dropped)) << log.substr(0, 200);
+    // A timestamp of the shape "dd/dd/dd dd.dd.dd - ", then the line and the first entry kept.
+    const std::string stamp = log.substr(0, 20);
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const char expected = "00/00/00 00.00.00 - "[i];
+        EXPECT_TRUE(expected == '0' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0
+                                    : stamp[i] == expected)
+            << log.substr(0, 200);
+    }
+    EXPECT_TRUE(
+        log.substr(20).starts_with("3 earlier entries could not be written to the log "
+                                   "file and were dropped.\r\r\nentry 4\r\r\n"))
+        << log.substr(0, 200);
     EXPECT_TRUE(log.ends_with("entry " + std::to_string(written) + "\r\r\nlast\r\r\n"));
 }
 
