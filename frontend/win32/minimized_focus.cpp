@@ -9,7 +9,9 @@ void MinimizedFocus::OnSize(HWND dialog, WPARAM kind) {
         return;
     }
     if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
-    if (GetFocus() != nullptr || GetActiveWindow() != dialog) return;
+    // Restoring may have given the dialog itself the focus while it was still down.
+    const HWND focus = GetFocus();
+    if ((focus != nullptr && focus != dialog) || GetActiveWindow() != dialog) return;
     HWND control = m_saved != nullptr && IsWindow(m_saved) && IsChild(dialog, m_saved)
                        ? m_saved
                        : GetNextDlgTabItem(dialog, nullptr, FALSE);
