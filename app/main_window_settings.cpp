@@ -16,6 +16,10 @@ void MainWindowLogic::LoadSettings() {
     const platform::ProfileSettings settings = m_profile->Load();
     SetCommandLineText(settings.commandLine);
     SetAutoStartChecked(settings.autoStart);
+    // Shown empty, but not gone: the log says which value and why.
+    for (const platform::UnreadProfileValue& value : m_profile->UnreadValues()) {
+        LogError(UnreadProfileValueText(value));
+    }
 }
 
 void MainWindowLogic::SaveSettings() {

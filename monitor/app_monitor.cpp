@@ -36,7 +36,9 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         m_pMonitorThread.reset();
     }
     m_shared->m_strCommandLine = commandLine;
-    if (m_shared->m_strCommandLine.empty()) throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
+    if (platform::IsBlankCommandLine(m_shared->m_strCommandLine)) {
+        throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
+    }
     m_shared->m_pOwnerThread = std::move(owner);
     SetStopRequest(false);
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
@@ -95,9 +97,10 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
     platform::SpawnResult spawned = platform::SpawnProcess(shared.m_command);
     if (spawned.error != 0) {
-        // A line of blanks names no program (only Windows lets one through).
+        // A line whose program the system could not name (on Windows, say, "\"\"").
         if (shared.m_command.program.empty()) throw SystemErrorText(spawned.error);
-        throw LaunchErrorText(shared.m_command.program, spawned.error);
+        throw LaunchErrorText(shared.m_command.program, spawned.error,
+                              spawned.unquotedPathWithBlanks);
     }
     int error = 0;
     switch (spawned.process.Wait(shared.timings.survival, &error)) {

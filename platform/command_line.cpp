@@ -16,14 +16,22 @@ CommandLineRefusal CheckCommandLineText(std::string_view commandLine) {
     }
     // A line break would let the line forge entries where it is logged.
     for (const char c : commandLine) {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code < 0x20 && c != '\t') || code == 0x7f) {
+        if (IsRefusedControlCharacter(c)) {
             refusal.error = CommandLineError::ControlCharacter;
             refusal.detail = std::string(1, c);
             return refusal;
         }
     }
     return refusal;
+}
+
+bool IsBlankCommandLine(std::string_view commandLine) {
+    return commandLine.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool IsRefusedControlCharacter(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return (code < 0x20 && c != '\t') || code == 0x7f;
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@ enum class CommandLineError {
     TooLong,  // longer than the system allows for a program's command line
     NullCharacter,
     ControlCharacter,          // a line break or another control character but the tab
+    ExpandedControlCharacter,  // one that a variable or "~" puts into the program's name
     UnquotedSpecialCharacter,  // | & ; < > ( ) { }
     UnsetVariable,
     SpecialParameter,      // $0 to $9, $#, $@, $*, $$, $!, $?, $-, also in braces
@@ -29,7 +30,8 @@ enum class CommandLineError {
 struct CommandLineRefusal {
     CommandLineError error = CommandLineError::None;
     // What the error is about: the variable or parameter as written ("$HOME",
-    // "${1}"), the start of an expansion ("${X:="), the control character, or
+    // "${1}", also for ExpandedControlCharacter, or "~"), the start of an
+    // expansion ("${X:="), the control character, or
     // for TooLong the limit, in the units CommandLineLimit counts. Empty where
     // the error says it all.
     std::string detail;
@@ -43,11 +45,19 @@ struct CommandLineRefusal {
 // part of a word. Every command is checked so before it is prepared.
 CommandLineRefusal CheckCommandLineText(std::string_view commandLine);
 
+// A line with nothing but blanks (spaces and tabs) in it, or nothing at all.
+bool IsBlankCommandLine(std::string_view commandLine);
+
+// A character no line may hold and no entry may carry: the controls but the tab.
+bool IsRefusedControlCharacter(char c);
+
 // The longest command line the system takes, and a line's length, both in the
 // units the system counts: bytes of the arguments on POSIX, UTF-16 units of
 // the whole line on Windows.
 std::size_t CommandLineLimit();
 std::size_t CommandLineLength(std::string_view commandLine);
+enum class CommandLineUnit { Bytes, Utf16Units };
+CommandLineUnit CommandLineLengthUnit();
 
 // Quotes one word (a program's path) so that the system reads it back as one
 // word: by the shell's rules on POSIX, in double quotes when it holds a blank

@@ -75,6 +75,9 @@ class ProcessHandle {
 struct SpawnResult {
     ProcessHandle process;
     int error = 0;  // the system's error code of the failure (errno, GetLastError), 0 on success
+    // Windows: no program was found, the program's path was not quoted and
+    // the line goes on past a blank, so each longer part was tried in vain too.
+    bool unquotedPathWithBlanks = false;
 };
 
 // A command line made ready to start once, so that every launch passes the

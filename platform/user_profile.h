@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,12 +18,23 @@ struct ProfileSaveResult {
     explicit operator bool() const { return error == 0; }
 };
 
+// A stored value that Load could not take as its setting.
+struct UnreadProfileValue {
+    std::string name;      // as stored: "CmdLine"
+    std::string type;      // the system's name of the type it has: "REG_DWORD"
+    std::string location;  // where it is, as a report names it
+};
+
 class UserProfile {
   public:
     virtual ~UserProfile() = default;
-    // What is stored; missing values read as empty and unchecked.
+    // What is stored; missing values read as empty and unchecked, and so do
+    // values that cannot be read, which a Save then leaves as they are unless
+    // their setting has changed since.
     virtual ProfileSettings Load() = 0;
     virtual ProfileSaveResult Save(const ProfileSettings& settings) = 0;
+    // The values the last Load could not read, for the log.
+    virtual std::vector<UnreadProfileValue> UnreadValues() const { return {}; }
 };
 
 }  // namespace platform

@@ -20,10 +20,18 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CommandLineTooLong,
      "The command line is longer than the %s bytes the system allows for the arguments of a "
      "program."},
+    // Windows counts the whole line, in UTF-16 code units.
+    {MessageId::CommandLineTooLongInUtf16Units,
+     "The command line is longer than the %s UTF-16 code units the system allows for the command "
+     "line of a program."},
     {MessageId::NullCharacterInCommandLine, "The command line contains a null character."},
     {MessageId::ControlCharacterInCommandLine,
      "The command line contains a control character (%s), such as a line break, which is not "
      "allowed."},
+    // The insert is the variable as written, or the "~" prefix.
+    {MessageId::ExpandedControlCharacterInCommandLine,
+     "The command line's program name takes a control character, such as a line break, from "
+     "%s, which is not allowed."},
     {MessageId::UnquotedSpecialCharacterInCommandLine,
      "The command line contains a character that is allowed only inside quotes: | & ; < > ( ) { "
      "} or a line break. No shell is run to interpret it."},
@@ -46,6 +54,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::EmptyProgramNameInCommandLine,
      "The command line names a program with an empty name."},
     {MessageId::ProgramCannotBeStarted, "%s: %s."},
+    // Windows tries the unquoted line up to each blank in turn as the program's path.
+    {MessageId::UnquotedProgramPathNotFound,
+     "%s: %s. The longer parts of the command line up to each blank were tried as the program's "
+     "path too: a path that holds blanks must be in double quotes."},
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
     {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
@@ -53,6 +65,10 @@ constexpr MessageEntry kMessages[] = {
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    // The value's name, where it is, and its type as the system names it.
+    {MessageId::ProfileValueNotRead,
+     "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
+     "unless the setting is changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
     {MessageId::ExecutableNotFound,
@@ -91,15 +107,38 @@ constexpr MessageEntry kMessages[] = {
 #endif
 };
 
+// A name from outside (a path, a program, a variable's value) as an insert: a
+// control character in it would break or forge the entry it stands in, so
+// each is written as its code, "\\x0A" for a line break.
+std::string Printable(std::string_view name) {
+    std::string printable;
+    printable.reserve(name.size());
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
     using platform::CommandLineError;
     switch (error) {
         case CommandLineError::TooLong:
-            return MessageId::CommandLineTooLong;
+            return platform::CommandLineLengthUnit() == platform::CommandLineUnit::Utf16Units
+                       ? MessageId::CommandLineTooLongInUtf16Units
+                       : MessageId::CommandLineTooLong;
         case CommandLineError::NullCharacter:
             return MessageId::NullCharacterInCommandLine;
         case CommandLineError::ControlCharacter:
             return MessageId::ControlCharacterInCommandLine;
+        case CommandLineError::ExpandedControlCharacter:
+            return MessageId::ExpandedControlCharacterInCommandLine;
         case CommandLineError::UnquotedSpecialCharacter:
             return MessageId::UnquotedSpecialCharacterInCommandLine;
         case CommandLineError::UnsetVariable:
@@ -145,9 +184,10 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
-std::string LaunchErrorText(std::string_view program, int error) {
-    return SystemText(
-        ComposeMessage(MessageId::ProgramCannotBeStarted, {program, DescribeSystemError(error)}));
+std::string LaunchErrorText(std::string_view program, int error, bool unquotedPathWithBlanks) {
+    return SystemText(ComposeMessage(unquotedPathWithBlanks ? MessageId::UnquotedProgramPathNotFound
+                                                            : MessageId::ProgramCannotBeStarted,
+                                     {Printable(program), DescribeSystemError(error)}));
 }
 
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
@@ -178,12 +218,18 @@ std::string DescribeFileError(const platform::FileError& failure) {
 }
 
 std::string ProfileNotWrittenText(const std::string& file, int error) {
-    return ComposeMessage(MessageId::ProfileNotWritten, {file, DescribeSystemError(error)});
+    return ComposeMessage(MessageId::ProfileNotWritten,
+                          {Printable(file), DescribeSystemError(error)});
 }
 
 std::string AutostartNotSavedText(bool writing, const std::string& path, int error) {
     return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
-                          {path, DescribeSystemError(error)});
+                          {Printable(path), DescribeSystemError(error)});
+}
+
+std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {
+    return ComposeMessage(MessageId::ProfileValueNotRead,
+                          {Printable(value.name), Printable(value.location), value.type});
 }
 
 std::string UnmonitoredStartText(int error) {

@@ -10,11 +10,14 @@
 
 #include "platform/command_line.h"
 #include "platform/text_file.h"
+#include "platform/user_profile.h"
 
 enum class MessageId {
     CommandLineTooLong,
+    CommandLineTooLongInUtf16Units,
     NullCharacterInCommandLine,
     ControlCharacterInCommandLine,
+    ExpandedControlCharacterInCommandLine,
     UnquotedSpecialCharacterInCommandLine,
     UnsetVariableInCommandLine,
     NamedUnsetVariableInCommandLine,
@@ -26,12 +29,14 @@ enum class MessageId {
     NoProgramInCommandLine,
     EmptyProgramNameInCommandLine,
     ProgramCannotBeStarted,
+    UnquotedProgramPathNotFound,
     FileCannotBeOpened,
     FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
     FileInUse,
     FileNotRegular,
     ProfileNotWritten,
+    ProfileValueNotRead,
     AutostartNotWritten,
     AutostartNotRemoved,
     ExecutableNotFound,
@@ -72,8 +77,10 @@ std::string DescribeSystemError(int error);
 std::string SystemErrorText(int error);
 
 // A launch that the system refused, naming the program as shells do, as a
-// system text: "nosuch: No such file or directory." and CR LF.
-std::string LaunchErrorText(std::string_view program, int error);
+// system text: "nosuch: No such file or directory." and CR LF; saying too that
+// a path with blanks needs quotes where the system tried the line's longer parts.
+std::string LaunchErrorText(std::string_view program, int error,
+                            bool unquotedPathWithBlanks = false);
 
 // Why the command line cannot be split, as a system text, naming what it is
 // about where the platform says; empty for None.
@@ -88,6 +95,9 @@ std::string DescribeFileError(const platform::FileError& failure);
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
 std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
+
+// A stored setting that could not be read, and is kept.
+std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);
 
 // The failure of a start whose monitoring thread could not be made.
 std::string UnmonitoredStartText(int error);

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building ("build"), for
 # cross-building the Windows program and running its tests under Wine
-# ("windows"), or for building and testing both ("test"). Uses sudo when not
-# run as root.
+# ("windows", with the tools that build, sign and read back its packages), or
+# for building and testing both ("test"). Uses sudo when not run as root.
 set -euo pipefail
 
 set_name=${1:-build}
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
-                  googletest python3)
+                  googletest python3 wixl msitools osslsigncode openssl)
 if [[ "$set_name" == windows ]]; then
   packages=("${windows_packages[@]}")
 fi
@@ -18,7 +18,7 @@ if [[ "$set_name" == test ]]; then
              imagemagick xclip wmctrl libxcb1-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
              fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq
              dbus-daemon dbus-bin dbus-session-bus-common dunst at-spi2-core python3 python3-pyatspi
-             gir1.2-atspi-2.0)
+             gir1.2-atspi-2.0 dash)
 fi
 
 missing=()

@@ -65,6 +65,10 @@ class CBoltmenderDlg : public QDialog, public MainWindowLogic {
     QPoint KeyboardMenuPosition() const;
 
     QIcon m_hIcon;
+    // The line last given to the field and what the field made of it, which
+    // differ where bytes are not UTF-8: the bytes stand while the field does.
+    std::string m_strGivenCommandLine;
+    QString m_strShownCommandLine;
     QLineEdit* m_editCommandLine = nullptr;
     QPushButton* m_btnStart = nullptr;
     QPushButton* m_btnStop = nullptr;

@@ -11,11 +11,16 @@
 #include "res/messages.h"
 
 std::string CBoltmenderDlg::CommandLineText() const {
-    return m_editCommandLine->text().toStdString();
+    const QString shown = m_editCommandLine->text();
+    if (shown == m_strShownCommandLine) return m_strGivenCommandLine;
+    return shown.toStdString();
 }
 
 void CBoltmenderDlg::SetCommandLineText(const std::string& text) {
+    // Bytes that are not UTF-8 show as U+FFFD, each marked where it stands.
     m_editCommandLine->setText(QString::fromStdString(text));
+    m_strGivenCommandLine = text;
+    m_strShownCommandLine = m_editCommandLine->text();
 }
 
 bool CBoltmenderDlg::IsAutoStartChecked() const { return m_chkAutoStart->isChecked(); }

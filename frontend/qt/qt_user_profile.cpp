@@ -1,12 +1,14 @@
 #include "qt_user_profile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 
 #include <errno.h>
 
 #include <filesystem>
 
+#include "platform/posix/user_home.h"
 #include "platform/posix/write_probe.h"
 #include "profile_raw_value.h"
 
@@ -17,18 +19,27 @@ const QString kCommandLineEntry = QStringLiteral("CmdLine");
 const QString kCommandLineKey = QStringLiteral("Boltmender/CmdLine");
 const QString kAutoStartKey = QStringLiteral("Boltmender/AutoStart");
 
+// The file in the folder the autostart entry goes to, by the same lookup (Qt's
+// own would take "/" for the home when HOME is unset). Relative when no home
+// folder is known: then there is no profile to read, and none can be written.
+std::filesystem::path ProfileFile() {
+    return platform::UserConfigHome() / QCoreApplication::organizationName().toStdString() /
+           (QCoreApplication::applicationName().toStdString() + ".conf");
+}
+
 QSettings OpenProfile() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return QSettings(QFile::decodeName(ProfileFile().c_str()), QSettings::IniFormat);
 }
 
 }  // namespace
 
 platform::ProfileSettings QtUserProfile::Load() {
+    m_commandLineBytes.reset();
+    m_strLoadedCommandLine.clear();
+    if (!ProfileFile().is_absolute()) return {};
     const QSettings profile = OpenProfile();
     const QVariant stored = profile.value(kCommandLineKey, QString());
     QString commandLine = stored.toString();
-    m_commandLineBytes.reset();
     // A hand-written line that the reader took apart (a list at its commas, a
     // comment from a semicolon on, quotes dropped) is shown as written. Its
     // escapes, and lines the writer wrote, are read as the reader reads them.
@@ -38,14 +49,15 @@ platform::ProfileSettings QtUserProfile::Load() {
             stored.typeId() != QMetaType::QString ||
             ((raw->contains(';') || raw->contains('"')) && IniFormOf(commandLine) != *raw);
         if (!QUtf8StringView(*raw).isValidUtf8()) {
-            // Shown as well as it can be, but never saved over unless edited.
-            commandLine = QString::fromUtf8(*raw);
+            // Bytes that are not text pass on to the program as they are, and
+            // are never saved over unless the line is edited.
             m_commandLineBytes = *raw;
         } else if (takenApart) {
             commandLine = QString::fromUtf8(*raw);
         }
     }
-    m_strLoadedCommandLine = commandLine.toStdString();
+    m_strLoadedCommandLine =
+        m_commandLineBytes ? m_commandLineBytes->toStdString() : commandLine.toStdString();
     // Any value that reads as a non-zero integer counts as checked.
     bool isInteger = false;
     const qlonglong autoStart = profile.value(kAutoStartKey, 0).toLongLong(&isInteger);
@@ -53,6 +65,7 @@ platform::ProfileSettings QtUserProfile::Load() {
 }
 
 platform::ProfileSaveResult QtUserProfile::Save(const platform::ProfileSettings& settings) {
+    if (!ProfileFile().is_absolute()) return {ENOENT, ProfileFile().string()};
     QSettings profile = OpenProfile();
     const bool keepStoredBytes =
         m_commandLineBytes && settings.commandLine == m_strLoadedCommandLine;

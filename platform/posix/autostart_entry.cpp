@@ -26,11 +26,6 @@ constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
 // Those that still mean something inside double quotes and take a backslash there.
 constexpr std::string_view kEscapedInQuotes = "\"`$\\";
 
-std::string HomeFolder() {
-    if (const char* home = ::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    return HomeOfUser("").value_or(std::string());
-}
-
 // The escapes every string value of a desktop entry takes, applied last because
 // a reader undoes them first, before it looks at quotes or field codes.
 std::string EscapedStringValue(const std::string& value) {
@@ -144,16 +139,6 @@ class TemporaryFile {
 };
 
 }  // namespace
-
-fs::path UserConfigHome() {
-    // By the XDG base directory rules a relative path is ignored.
-    if (const char* configured = ::getenv("XDG_CONFIG_HOME");
-        configured != nullptr && fs::path(configured).is_absolute())
-        return configured;
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    return fs::path(home) / ".config";
-}
 
 fs::path AutostartEntryPath(const std::string& name) {
     return UserConfigHome() / "autostart" / (name + ".desktop");

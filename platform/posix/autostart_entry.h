@@ -6,13 +6,9 @@
 #include <string>
 
 #include "platform/autostart.h"
+#include "platform/posix/user_home.h"
 
 namespace platform {
-
-// $XDG_CONFIG_HOME when it is set to an absolute path; otherwise $HOME/.config,
-// with the home folder from the user database when HOME is unset or empty.
-// Empty when no home folder is known at all.
-std::filesystem::path UserConfigHome();
 
 // UserConfigHome()/autostart/<name>.desktop
 std::filesystem::path AutostartEntryPath(const std::string& name);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -52,19 +53,23 @@ class Splitter {
   private:
     void Step() {
         const char c = m_line[m_pos];
+        // Only where a word starts as written: a field that an expansion began,
+        // or one after a blank in a value or a quoted blank, keeps its "~".
+        const bool wordStartsHere = m_wordStartsHere;
+        m_wordStartsHere = IsOneOf(c, kBlanks);
         if (IsOneOf(c, kBlanks)) {
             EndWord();
             ++m_pos;
-        } else if (c == '~' && !m_inWord) {
+        } else if (c == '~' && wordStartsHere) {
             Tilde();
         } else if (c == '\'') {
             SingleQuoted();
         } else if (c == '"') {
             DoubleQuoted();
         } else if (c == '\\') {
-            if (m_pos + 1 == m_line.size()) return Refuse(CommandLineError::Unclosed);
-            Append(m_line[m_pos + 1]);
-            m_pos += 2;
+            // A backslash that ends the line quotes nothing and stands for itself.
+            Append(m_pos + 1 == m_line.size() ? c : m_line[m_pos + 1]);
+            m_pos = std::min(m_pos + 2, m_line.size());
         } else if (c == '`') {
             Refuse(CommandLineError::CommandSubstitution);
         } else if (c == '$') {
@@ -178,18 +183,16 @@ class Splitter {
             return Refuse(CommandLineError::UnsetVariable,
                           std::string(m_line.substr(m_pos, end - m_pos)));
         }
+        const std::string_view written = m_line.substr(m_pos, end - m_pos);
         m_pos = end;
-        if (quoted) {
-            m_word += value;
-            return;
-        }
         for (const char* c = value; *c != '\0'; ++c) {
-            if (IsOneOf(*c, kFieldSeparators)) {
+            if (!quoted && IsOneOf(*c, kFieldSeparators)) {
                 EndWord();
             } else {
-                Append(*c);
+                if (!AppendExpanded(*c, written)) return;
             }
         }
+        if (quoted) m_inWord = true;
     }
 
     // At a "~" that starts a word: "~" and "~login" up to the first "/" or the
@@ -214,7 +217,10 @@ class Splitter {
             ++m_pos;
             return;
         }
-        m_word += *home;
+        const std::string_view written = m_line.substr(m_pos, end - m_pos);
+        for (const char c : *home) {
+            if (!AppendExpanded(c, written)) return;
+        }
         m_inWord = true;
         m_pos = end;
     }
@@ -222,6 +228,18 @@ class Splitter {
     void Append(char c) {
         m_word += c;
         m_inWord = true;
+    }
+
+    // A character of an expansion's value. The program's name is logged when
+    // it cannot be started, so a control character there could forge entries;
+    // in the arguments it is the program's business. False when refused.
+    bool AppendExpanded(char c, std::string_view written) {
+        if (m_result.words.empty() && IsRefusedControlCharacter(c)) {
+            Refuse(CommandLineError::ExpandedControlCharacter, std::string(written));
+            return false;
+        }
+        Append(c);
+        return true;
     }
 
     void EndWord() {
@@ -239,7 +257,8 @@ class Splitter {
     std::string_view m_line;
     std::size_t m_pos = 0;
     std::string m_word;
-    bool m_inWord = false;  // a word has begun, even an empty one such as ""
+    bool m_inWord = false;         // a word has begun, even an empty one such as ""
+    bool m_wordStartsHere = true;  // after an unquoted blank or at the start of the line
     CommandLineWords m_result;
 };
 
@@ -251,6 +270,8 @@ std::size_t CommandLineLimit() {
 }
 
 std::size_t CommandLineLength(std::string_view commandLine) { return commandLine.size(); }
+
+CommandLineUnit CommandLineLengthUnit() { return CommandLineUnit::Bytes; }
 
 CommandLineWords SplitCommandLine(const std::string& commandLine) {
     if (CommandLineRefusal refusal = CheckCommandLineText(commandLine); !refusal.IsValid()) {

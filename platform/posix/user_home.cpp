@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,6 +25,21 @@ std::optional<std::string> HomeOfUser(const std::string& login) {
         if (error != 0 || found == nullptr || entry.pw_dir == nullptr) return std::nullopt;
         return std::string(entry.pw_dir);
     }
+}
+
+std::string UserHomeFolder() {
+    if (const char* home = ::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    return HomeOfUser("").value_or(std::string());
+}
+
+std::filesystem::path UserConfigHome() {
+    // By the XDG base directory rules a relative path is ignored.
+    if (const char* configured = ::getenv("XDG_CONFIG_HOME");
+        configured != nullptr && std::filesystem::path(configured).is_absolute())
+        return configured;
+    const std::string home = UserHomeFolder();
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / ".config";
 }
 
 }  // namespace platform

@@ -17,6 +17,8 @@ std::size_t CommandLineLength(std::string_view commandLine) {
     return Utf16FromUtf8(commandLine).size();
 }
 
+CommandLineUnit CommandLineLengthUnit() { return CommandLineUnit::Utf16Units; }
+
 std::string QuoteCommandWord(const std::string& word) {
     // Process creation takes the program's path up to the first blank unless quoted.
     if (word.find_first_of(" \t") == std::string::npos) return word;

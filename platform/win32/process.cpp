@@ -23,6 +23,16 @@ std::string ProgramOf(std::string_view line) {
     return std::string(line.substr(0, line.find_first_of(" \t")));
 }
 
+// An unquoted program given as a path (not a name to look up) with more of
+// the line after it: process creation tries the line up to each blank in turn.
+bool RunsOnPastABlank(std::wstring_view line) {
+    if (line.starts_with(L'"')) return false;
+    const std::size_t blank = line.find_first_of(L" \t");
+    if (blank == std::wstring_view::npos) return false;
+    if (line.substr(0, blank).find_first_of(L"\\/:") == std::wstring_view::npos) return false;
+    return line.find_first_not_of(L" \t", blank) != std::wstring_view::npos;
+}
+
 DWORD WaitMilliseconds(std::chrono::milliseconds timeout) {
     // INFINITE itself would mean no limit; anything that long is one in practice.
     return static_cast<DWORD>(std::clamp<long long>(timeout.count(), 0, INFINITE - 1));
@@ -100,6 +110,9 @@ SpawnResult SpawnProcess(const PreparedCommand& command) {
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                           nullptr, nullptr, &startup, &created)) {
         result.error = static_cast<int>(::GetLastError());
+        result.unquotedPathWithBlanks =
+            (result.error == ERROR_FILE_NOT_FOUND || result.error == ERROR_PATH_NOT_FOUND) &&
+            RunsOnPastABlank(command.line);
         return result;
     }
     ::CloseHandle(created.hThread);

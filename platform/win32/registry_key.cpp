@@ -12,6 +12,22 @@ namespace {
 
 HKEY Key(void* key) { return static_cast<HKEY>(key); }
 
+// As the system expands such a value: each %NAME% that is set, the rest as written.
+std::wstring Expanded(const std::wstring& text) {
+    DWORD units = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    while (units > 0) {
+        std::wstring expanded(units, L'\0');
+        const DWORD needed = ::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), units);
+        if (needed == 0) break;
+        if (needed <= units) {
+            expanded.resize(needed - 1);
+            return expanded;
+        }
+        units = needed;
+    }
+    return text;
+}
+
 }  // namespace
 
 RegistryKey RegistryKey::OpenCurrentUser(const std::wstring& subKey, bool create, int& error) {
@@ -44,12 +60,21 @@ void RegistryKey::Close() {
     if (m_key != nullptr) ::RegCloseKey(Key(std::exchange(m_key, nullptr)));
 }
 
+std::optional<std::uint32_t> RegistryKey::ValueType(const std::wstring& name) const {
+    DWORD type = 0;
+    if (::RegQueryValueExW(Key(m_key), name.c_str(), nullptr, &type, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return type;
+}
+
 std::optional<std::string> RegistryKey::ReadString(const std::wstring& name) const {
     DWORD type = 0;
     DWORD bytes = 0;
     if (::RegQueryValueExW(Key(m_key), name.c_str(), nullptr, &type, nullptr, &bytes) !=
             ERROR_SUCCESS ||
-        type != REG_SZ) {
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return std::nullopt;
     }
     // The value may change between the two calls; a larger one is asked for again.
@@ -62,11 +87,13 @@ std::optional<std::string> RegistryKey::ReadString(const std::wstring& name) con
             bytes = size;
             continue;
         }
-        if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+        if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+            return std::nullopt;
+        }
         // A stored string need not end in a zero, or may hold one before its end.
         data.resize(size / sizeof(wchar_t));
         if (const std::size_t end = data.find(L'\0'); end != std::wstring::npos) data.resize(end);
-        return Utf8FromUtf16(data);
+        return Utf8FromUtf16(type == REG_EXPAND_SZ ? Expanded(data) : data);
     }
 }
 
@@ -93,6 +120,31 @@ int RegistryKey::WriteDword(const std::wstring& name, std::uint32_t value) const
     const DWORD data = value;
     return static_cast<int>(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_DWORD,
                                              reinterpret_cast<const BYTE*>(&data), sizeof data));
+}
+
+std::string RegistryTypeName(std::uint32_t type) {
+    switch (type) {
+        case REG_NONE:
+            return "REG_NONE";
+        case REG_SZ:
+            return "REG_SZ";
+        case REG_EXPAND_SZ:
+            return "REG_EXPAND_SZ";
+        case REG_BINARY:
+            return "REG_BINARY";
+        case REG_DWORD:
+            return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN:
+            return "REG_DWORD_BIG_ENDIAN";
+        case REG_LINK:
+            return "REG_LINK";
+        case REG_MULTI_SZ:
+            return "REG_MULTI_SZ";
+        case REG_QWORD:
+            return "REG_QWORD";
+        default:
+            return std::to_string(type);
+    }
 }
 
 int RegistryKey::DeleteValue(const std::wstring& name) const {

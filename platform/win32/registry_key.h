@@ -22,7 +22,10 @@ class RegistryKey {
 
     bool IsOpen() const { return m_key != nullptr; }
 
-    // A REG_SZ value, in UTF-8; nullopt when it is missing or of another type.
+    // The value's type (REG_SZ, ...); nullopt when it is missing.
+    std::optional<std::uint32_t> ValueType(const std::wstring& name) const;
+    // A REG_SZ value, or a REG_EXPAND_SZ value with the environment variables
+    // in it expanded, in UTF-8; nullopt when it is missing or of another type.
     std::optional<std::string> ReadString(const std::wstring& name) const;
     // A REG_DWORD value; nullopt when it is missing or of another type.
     std::optional<std::uint32_t> ReadDword(const std::wstring& name) const;
@@ -38,5 +41,8 @@ class RegistryKey {
 
     void* m_key = nullptr;  // HKEY, kept out of this header as HANDLE is
 };
+
+// The system's name of a value type: "REG_DWORD", or the number for one it has no name for.
+std::string RegistryTypeName(std::uint32_t type);
 
 }  // namespace platform

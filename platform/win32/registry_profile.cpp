@@ -29,11 +29,27 @@ std::string RegistryProfile::Location() const {
 
 ProfileSettings RegistryProfile::Load() {
     ProfileSettings settings;
+    m_unread.clear();
+    m_keptCommandLine.reset();
+    m_keptAutoStart.reset();
     int error = 0;
     const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), false, error);
     if (!key.IsOpen()) return settings;
-    settings.commandLine = key.ReadString(kCommandLineValue).value_or(std::string());
-    settings.autoStart = key.ReadDword(kAutoStartValue).value_or(0) != 0;
+    if (const std::optional<std::uint32_t> type = key.ValueType(kCommandLineValue)) {
+        const std::optional<std::string> text = key.ReadString(kCommandLineValue);
+        settings.commandLine = text.value_or(std::string());
+        // Saved back as it was shown, the expanded line would lose its variables.
+        if (*type != REG_SZ) m_keptCommandLine = settings.commandLine;
+        if (!text) m_unread.push_back({"CmdLine", RegistryTypeName(*type), Location()});
+    }
+    if (const std::optional<std::uint32_t> type = key.ValueType(kAutoStartValue)) {
+        const std::optional<std::uint32_t> value = key.ReadDword(kAutoStartValue);
+        settings.autoStart = value.value_or(0) != 0;
+        if (!value) {
+            m_keptAutoStart = false;
+            m_unread.push_back({"AutoStart", RegistryTypeName(*type), Location()});
+        }
+    }
     return settings;
 }
 
@@ -41,8 +57,14 @@ ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
     ProfileSaveResult result;
     int error = 0;
     const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), true, error);
-    if (key.IsOpen()) error = key.WriteString(kCommandLineValue, settings.commandLine);
-    if (error == ERROR_SUCCESS) error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
+    if (key.IsOpen() && m_keptCommandLine != settings.commandLine) {
+        error = key.WriteString(kCommandLineValue, settings.commandLine);
+        if (error == ERROR_SUCCESS) m_keptCommandLine.reset();
+    }
+    if (error == ERROR_SUCCESS && m_keptAutoStart != settings.autoStart) {
+        error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
+        if (error == ERROR_SUCCESS) m_keptAutoStart.reset();
+    }
     if (error != ERROR_SUCCESS) {
         result.error = error;
         result.location = Location();

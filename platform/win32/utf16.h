@@ -6,7 +6,9 @@
 
 namespace platform {
 
-// Invalid sequences become U+FFFD, as the system converts them.
+// Invalid sequences become U+FFFD, as the system converts them; but a lone
+// surrogate goes both ways as its three bytes (ED A0 80 for U+D800), so that
+// no UTF-16 text is changed on its way through UTF-8.
 std::wstring Utf16FromUtf8(std::string_view text);
 std::string Utf8FromUtf16(std::wstring_view text);
 

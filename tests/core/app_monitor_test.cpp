@@ -78,6 +78,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
     WriteFile(m_dir / "not-executable", "#!/bin/sh\nsleep 30\n", 0644);
     const std::pair<std::string, std::string> cases[] = {
         {"", LoadResourceString(IDS_EMPTY_COMMAND_LINE)},
+        {" \t ", LoadResourceString(IDS_EMPTY_COMMAND_LINE)},
         {"boltmender-no-such-program --flag",
          "boltmender-no-such-program: No such file or directory.\r\n"},
         {Quoted(m_dir / "not-executable"),
@@ -91,7 +92,7 @@ TEST_F(MonitorTest, AStartThatFailsSaysWhyAndStartsNoThread) {
         EXPECT_EQ(ThrownText(monitor, commandLine), text) << commandLine;
     }
     for (const char* unsplittable :
-         {"   ", "a | b", "echo $(id)", "sleep 30 $1", "sleep ${BOLTMENDER_SLEEP:=30}", "a\nb"}) {
+         {"a | b", "echo $(id)", "sleep 30 $1", "sleep ${BOLTMENDER_SLEEP:=30}", "a\nb"}) {
         const std::string text = ThrownText(monitor, unsplittable);
         EXPECT_GT(text.size(), 2u) << unsplittable;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << unsplittable;

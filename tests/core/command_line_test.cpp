@@ -23,6 +23,7 @@ class CommandLineTest : public testing::Test {
     test_support::ScopedEnvironment m_set{"BOLTMENDER_TEST_VAR", "value with blanks"};
     test_support::ScopedEnvironment m_unset{"BOLTMENDER_UNSET_VAR", std::nullopt};
     test_support::ScopedEnvironment m_empty{"BOLTMENDER_EMPTY_VAR", ""};
+    test_support::ScopedEnvironment m_lineBreak{"BOLTMENDER_LINE_BREAK", "a\r\nb"};
 };
 
 TEST_F(CommandLineTest, SplitsByShellRules) {
@@ -50,6 +51,12 @@ TEST_F(CommandLineTest, SplitsByShellRules) {
         {"~ ~/a* x~ '~' \\~ ~\"x\" --prefix=~/x",
          {"/home/tester", "/home/tester/a*", "x~", "~", "~", "~x", "--prefix=~/x"}},
         {"prog ~boltmender-no-such-user/x", {"prog", "~boltmender-no-such-user/x"}},
+        // Nor where a field begins that an expansion made, or after a quoted blank.
+        {"prog $BOLTMENDER_EMPTY_VAR~/x ${BOLTMENDER_TEST_VAR}~root a\\ ~",
+         {"prog", "~/x", "value", "with", "blanks~root", "a ~"}},
+        {"prog a\\", {"prog", "a\\"}},
+        // Only the program's name is logged; the arguments are the program's own.
+        {"prog \"$BOLTMENDER_LINE_BREAK\"", {"prog", "a\r\nb"}},
         {"prog\ta\t'b\tc'", {"prog", "a", "b\tc"}},
     };
     for (const auto& [line, words] : cases) {
@@ -69,7 +76,6 @@ TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDoAndSaysWhere) {
     const Case cases[] = {
         {"'unmatched", Unclosed},
         {"\"unmatched", Unclosed},
-        {"trailing\\", Unclosed},
         {"a ${HOME", Unclosed},
         {"a | b", UnquotedSpecialCharacter},
         {"a ; b", UnquotedSpecialCharacter},
@@ -88,6 +94,8 @@ TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDoAndSaysWhere) {
         {"   \t ", NoProgram},
         {"$BOLTMENDER_EMPTY_VAR", NoProgram},
         {"\"\"", EmptyProgramName},
+        {"\"$BOLTMENDER_LINE_BREAK\" x", ExpandedControlCharacter, "$BOLTMENDER_LINE_BREAK"},
+        {"x${BOLTMENDER_LINE_BREAK}", ExpandedControlCharacter, "${BOLTMENDER_LINE_BREAK}"},
         {"$BOLTMENDER_UNSET_VAR", UnsetVariable, "$BOLTMENDER_UNSET_VAR"},
         {"a \"x${BOLTMENDER_UNSET_VAR}y\"", UnsetVariable, "${BOLTMENDER_UNSET_VAR}"},
         // The utility's own arguments and state are not the application's.
@@ -154,9 +162,17 @@ TEST_F(CommandLineTest, RefusalNamesItsCause) {
         {"'unmatched", "The command line cannot be read: a quote or a bracket is not closed.\r\n"},
         {"   \t ", "The command line names no program to start.\r\n"},
         {"\"\"", "The command line names a program with an empty name.\r\n"},
+        {"\"$BOLTMENDER_LINE_BREAK\"",
+         "The command line's program name takes a control character, such as a line break, from "
+         "$BOLTMENDER_LINE_BREAK, which is not allowed.\r\n"},
     };
     for (const auto& [line, text] : cases) {
         EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line)), text) << line;
+    }
+    {
+        const test_support::ScopedEnvironment home{"HOME", "/home/a\nb"};
+        EXPECT_EQ(SplitCommandLine("~/x").detail, "~");
+        EXPECT_EQ(SplitCommandLine("prog ~/x").words, (Words{"prog", "/home/a\nb/x"}));
     }
     // Where the platform does not name the variable, the text does not either.
     platform::CommandLineRefusal unnamed;

@@ -137,6 +137,26 @@ INSTANTIATE_TEST_SUITE_P(Lines, LaunchFailureText,
                                          LaunchFailure{"\"C:\\no such folder\\boltmender.exe\" -x",
                                                        "C:\\no such folder\\boltmender.exe"}));
 
+// The system tried "C:\\Program", "C:\\Program Files\\Nope" and so on: the text
+// says so and what to do, where a name to look up is reported as it is.
+TEST(UnquotedPathWithBlanks, SaysThatThePathNeedsQuotes) {
+    CAppMonitor monitor(kTimings);
+    const std::string text = ThrownText(monitor, "C:\\Program Files\\Nope Dir\\x.exe arg");
+    EXPECT_TRUE(text.starts_with("C:\\Program: ")) << text;
+    EXPECT_TRUE(
+        text.ends_with(". The longer parts of the command line up to each blank were tried "
+                       "as the program's path too: a path that holds blanks must be in "
+                       "double quotes.\r\n"))
+        << text;
+    const std::string plain = ThrownText(monitor, "nosuch-boltmender-program.exe --flag");
+    EXPECT_EQ(plain.find("quotes"), std::string::npos) << plain;
+}
+
+TEST(LineOfBlanks, IsEmpty) {
+    CAppMonitor monitor(kTimings);
+    EXPECT_EQ(ThrownText(monitor, " \t "), LoadResourceString(IDS_EMPTY_COMMAND_LINE));
+}
+
 TEST(SystemErrorDescription, IsTheSystemsTextWithoutItsLineEnd) {
     const std::string description = platform::SystemErrorDescription(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(description.empty());

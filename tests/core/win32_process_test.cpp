@@ -3,6 +3,9 @@
 
 #include "platform/command_line.h"
 #include "platform/process.h"
+#include "platform/win32/registry_profile.h"
+#include "platform/win32/utf16.h"
+#include "res/messages.h"
 #include "test_support.h"
 #include "win32_test_support.h"
 
@@ -51,10 +54,39 @@ TEST(PreparedCommand, RefusesControlCharactersAndLinesTooLongInUtf16Units) {
     const platform::PreparedCommand tooLong = PrepareCommand(std::string(limit + 1, 'a'));
     EXPECT_EQ(tooLong.error, CommandLineError::TooLong);
     EXPECT_EQ(tooLong.detail, "32766");
+    EXPECT_EQ(CommandLineErrorText(tooLong),
+              "The command line is longer than the 32766 UTF-16 code units the system allows for "
+              "the command line of a program.\r\n");
     // Counted as the system counts: "é" is two bytes of UTF-8 but one unit.
     std::string accents;
     for (std::size_t i = 0; i < limit; ++i) accents += "\xC3\xA9";
     EXPECT_TRUE(PrepareCommand(accents).IsValid());
+}
+
+// A lone surrogate has three bytes of its own; what is not UTF-8 is U+FFFD,
+// once for each sequence as far as it was right.
+TEST(Utf16, LoneSurrogatesGoBothWaysAndInvalidBytesBecomeReplacements) {
+    const std::pair<std::wstring, std::string> both[] = {
+        {L"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {L"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::wstring(1, wchar_t(0xD800)) + L"x", "\xED\xA0\x80x"},
+        {L"x" + std::wstring(1, wchar_t(0xDFFF)), "x\xED\xBF\xBF"},
+        {std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, "\xED\xB0\x80\xED\xA0\x80"},
+    };
+    for (const auto& [wide, narrow] : both) {
+        EXPECT_EQ(platform::Utf8FromUtf16(wide), narrow);
+        EXPECT_EQ(platform::Utf16FromUtf8(narrow), wide);
+    }
+    const std::pair<std::string, std::wstring> invalid[] = {
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},
+        {"\xE2\x82", L"\uFFFD"},
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xE0\x80\x80", L"\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& [narrow, wide] : invalid) EXPECT_EQ(platform::Utf16FromUtf8(narrow), wide);
 }
 
 TEST(QuoteCommandWord, QuotesAPathWithBlanksOnly) {
@@ -133,6 +165,43 @@ TEST_F(SpawnTest, AMissingProgramIsTheSystemsError) {
         platform::SpawnProcess(PrepareCommand("nosuch-boltmender-program.exe --flag"));
     EXPECT_EQ(spawned.error, ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(spawned.process.IsOpen());
+}
+
+// A CmdLine stored with a lone surrogate, read from the profile and started:
+// the program gets the very units, and a save keeps them.
+TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
+    const std::string name = "BoltmenderTest" + std::to_string(::GetCurrentProcessId());
+    const std::wstring appKey = L"Software\\Fenwyk\\" + platform::Utf16FromUtf8(name);
+    const std::wstring subKey = appKey + L"\\Boltmender";
+    const std::filesystem::path out = m_dir / "argument";
+    const std::wstring lone = L"caf" + std::wstring(1, wchar_t(0xD800)) + L"\u00e9";
+    const std::wstring stored = platform::Utf16FromUtf8(win32_test::Command(
+                                    "argument \"" + win32_test::Utf8(out) + "\" ")) +
+                                lone;
+    const auto bytes = [](const std::wstring& text) {
+        return std::string(reinterpret_cast<const char*>(text.c_str()),
+                           (text.size() + 1) * sizeof(wchar_t));
+    };
+    const std::string storedBytes = bytes(stored);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, subKey.c_str(), L"CmdLine", REG_SZ,
+                                storedBytes.data(), static_cast<DWORD>(storedBytes.size())),
+              ERROR_SUCCESS);
+    platform::RegistryProfile profile(name);
+    const platform::ProfileSettings loaded = profile.Load();
+    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand(loaded.commandLine));
+    ASSERT_EQ(spawned.error, 0);
+    EXPECT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    const std::string received = test_support::ReadFile(out);
+    EXPECT_EQ(received, bytes(lone).substr(0, lone.size() * sizeof(wchar_t)));
+
+    EXPECT_TRUE(profile.Save(loaded));
+    BYTE data[4096];
+    DWORD size = sizeof data;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), L"CmdLine", RRF_RT_REG_SZ, nullptr,
+                             data, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), storedBytes);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, appKey.c_str());
 }
 
 // A caller below the normal priority class would otherwise pass its class on.

@@ -95,18 +95,89 @@ TEST_F(RegistryProfileTest, SavesTheValuesWithTheirTypesAndReadsThemBack) {
     EXPECT_EQ(m_profile.Load().commandLine, "");
 }
 
-TEST_F(RegistryProfileTest, AnyNonZeroAutoStartIsCheckedAndAValueOfAnotherTypeIsMissing) {
+TEST_F(RegistryProfileTest, AnyNonZeroAutoStartIsChecked) {
     int error = 0;
     const platform::RegistryKey key = platform::RegistryKey::OpenCurrentUser(m_subKey, true, error);
     ASSERT_TRUE(key.IsOpen()) << error;
     ASSERT_EQ(key.WriteDword(L"AutoStart", 7), 0);
-    ASSERT_EQ(key.WriteDword(L"CmdLine", 5), 0);
     const platform::ProfileSettings loaded = m_profile.Load();
     EXPECT_TRUE(loaded.autoStart);
-    EXPECT_EQ(loaded.commandLine, "");
+    EXPECT_TRUE(m_profile.UnreadValues().empty());
     ASSERT_TRUE(m_profile.Save(loaded));
     EXPECT_EQ(ReadRaw(m_subKey, L"AutoStart").bytes, std::string("\x01\x00\x00\x00", 4));
 }
+
+// Values a user or another program stored, of types we do not write.
+struct StoredValue {
+    const char* name;
+    DWORD type;
+    const char* typeName;
+    std::string bytes;
+    // Shown in the field, or nullptr for one that is reported as not read.
+    const char* shown;
+};
+
+class ProfileValueOfAnotherType : public RegistryProfileTest,
+                                  public testing::WithParamInterface<StoredValue> {};
+
+TEST_P(ProfileValueOfAnotherType, IsReadAsTheSystemReadsItOrReportedAndNeverSavedOver) {
+    const StoredValue& stored = GetParam();
+    const std::wstring name = platform::Utf16FromUtf8(stored.name);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, m_subKey.c_str(), name.c_str(), stored.type,
+                                stored.bytes.data(), static_cast<DWORD>(stored.bytes.size())),
+              ERROR_SUCCESS);
+
+    const platform::ProfileSettings loaded = m_profile.Load();
+    const std::vector<platform::UnreadProfileValue> unread = m_profile.UnreadValues();
+    if (stored.shown != nullptr) {
+        EXPECT_EQ(loaded.commandLine, stored.shown);
+        EXPECT_TRUE(unread.empty());
+    } else {
+        EXPECT_EQ(loaded.commandLine, "");
+        EXPECT_FALSE(loaded.autoStart);
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_EQ(unread[0].name, stored.name);
+        EXPECT_EQ(unread[0].type, stored.typeName);
+        EXPECT_EQ(unread[0].location,
+                  "HKEY_CURRENT_USER\\Software\\Fenwyk\\" + m_name + "\\Boltmender");
+    }
+    // Saved unchanged, as closing the idle window does: the value stays as it was.
+    ASSERT_TRUE(m_profile.Save(loaded));
+    const RawValue kept = ReadRaw(m_subKey, name);
+    EXPECT_EQ(kept.type, stored.type);
+    EXPECT_EQ(kept.bytes, stored.bytes);
+    const QueryResult query =
+        RegQuery("HKCU\\Software\\Fenwyk\\" + m_name + "\\Boltmender", stored.name);
+    EXPECT_NE(query.output.find(std::string(stored.name) + "    " + stored.typeName),
+              std::string::npos)
+        << query.output;
+
+    // Changed by the user, it is written as ours.
+    platform::ProfileSettings edited = loaded;
+    edited.commandLine = "notepad.exe";
+    edited.autoStart = true;
+    ASSERT_TRUE(m_profile.Save(edited));
+    const platform::ProfileSettings reloaded = m_profile.Load();
+    EXPECT_EQ(reloaded.commandLine, "notepad.exe");
+    EXPECT_TRUE(reloaded.autoStart);
+    EXPECT_TRUE(m_profile.UnreadValues().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ProfileValueOfAnotherType,
+    testing::Values(
+        StoredValue{"CmdLine", REG_EXPAND_SZ, "REG_EXPAND_SZ",
+                    Utf16Bytes(L"%SystemRoot%\\system32\\notepad.exe"),
+                    "C:\\windows\\system32\\notepad.exe"},
+        StoredValue{"CmdLine", REG_EXPAND_SZ, "REG_EXPAND_SZ",
+                    Utf16Bytes(L"%BOLTMENDER_NOT_SET% x"), "%BOLTMENDER_NOT_SET% x"},
+        StoredValue{"CmdLine", REG_DWORD, "REG_DWORD", std::string("\x05\0\0\0", 4), nullptr},
+        StoredValue{"CmdLine", REG_MULTI_SZ, "REG_MULTI_SZ", std::string("a\0b\0\0\0\0\0", 8),
+                    nullptr},
+        StoredValue{"CmdLine", REG_BINARY, "REG_BINARY", std::string("a\0", 2), nullptr},
+        StoredValue{"AutoStart", REG_SZ, "REG_SZ", Utf16Bytes(L"1"), nullptr},
+        StoredValue{"AutoStart", REG_QWORD, "REG_QWORD", std::string("\x01\0\0\0\0\0\0\0", 8),
+                    nullptr}));
 
 TEST(AutostartRunValue, HoldsTheQuotedPathAndAutoAndIsGoneWhenDeleted) {
     const std::string path = "C:\\Program Files\\Bolt mender\\Boltmender.exe";

@@ -10,6 +10,7 @@
 //                        held it, 1 when it opened, 2 on another failure
 //   acp <out>            writes the ANSI code page's number to <out>
 //   exepath <out>        writes its own path, as ExecutablePath finds it, to <out>
+//   argument <out> <a>   writes the UTF-16 units of argument <a> to <out> as they came
 #include <windows.h>
 
 #include <cstdlib>
@@ -51,6 +52,11 @@ int wmain(int argc, wchar_t** argv) {
             return platform::HeldByAnotherWriter(*failure) ? 0 : 2;
         } else if (step == L"exepath") {
             std::ofstream(nextPath(), std::ios::binary) << platform::ExecutablePath().path;
+        } else if (step == L"argument") {
+            std::ofstream out(nextPath(), std::ios::binary);
+            const std::wstring argument = next();
+            out.write(reinterpret_cast<const char*>(argument.data()),
+                      static_cast<std::streamsize>(argument.size() * sizeof(wchar_t)));
         } else if (step == L"acp") {
             std::ofstream(nextPath()) << ::GetACP();
         } else {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole job with "-auto", on a real X server with a window manager: the
 # window starts minimized and monitoring at once, a program killed by hand is
-# started again, and closing through the window manager asks first.
+# started again, and closing through the window manager asks first. The
+# profile's line holds a byte that is not UTF-8, which the program receives.
 # Usage: monitoring_auto_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -9,15 +10,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
 utility_test_start "$@"
 
 watch_long_running_program
+write_recorded_program "$watched" 'printf "%s" "$1" >"$0.argument"
+exec sleep 600'
+latin1=$'caf\xe9'
+write_profile "$watched $latin1"
+profile="$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf"
+touch -d @0 "$profile"
 
 x_step "started with -AUTO (any letter case), the window comes up minimized (WM_STATE Iconic)"
 start_utility_minimized -AUTO
 
 x_step "within ten seconds the log holds the starting and the started entries"
 wait_for_entry "Starting the application..." 10 || fail "no starting entry"
-wait_for_entry "Command line: $watched" 10 || fail "the starting entry names another command line"
 wait_for_entry "The application was started successfully." 10 || fail "no started entry"
+LC_ALL=C grep -aqxF "Command line: $watched $latin1"$'\r\r' "$(log_file)" ||
+    fail "the starting entry names another command line: $(grep -a 'Command line:' "$(log_file)" | od -c)"
 wait_for_run "$watched" 1 5 || fail "the program is not running"
+
+x_step "the program receives the profile's bytes unchanged"
+x_wait_until 5 "no argument recorded" test -e "$watched.argument"
+cmp -s "$watched.argument" <(printf '%s' "$latin1") ||
+    fail "the program received $(od -An -c "$watched.argument")"
 
 x_step "the program is killed by hand; within 12 seconds a new instance runs"
 kill -KILL "$(recorded_pids "$watched" | sed -n 1p)"
@@ -44,6 +57,8 @@ x_wait_exit "$pid" || fail "the program still runs after Yes"
 ((X_EXIT_STATUS == 0)) || fail "the program ended with exit status $X_EXIT_STATUS"
 wait_for_entry "Boltnemder was closed." 5 || fail "no closing entry"
 kill -0 "$(recorded_pids "$watched" | sed -n 2p)" || fail "the watched program ended with the utility"
-grep -q '^CmdLine=' "$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf" || fail "closing did not save the settings"
+(($(stat -c %Y "$profile") > 0)) || fail "closing did not save the settings"
+LC_ALL=C grep -aqxF "CmdLine=$watched $latin1" "$profile" ||
+    fail "closing changed the line: $(grep -a CmdLine= "$profile" | od -c)"
 
 echo "PASS: monitoring with -auto"

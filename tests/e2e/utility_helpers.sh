@@ -130,7 +130,7 @@ write_profile() {
 # Prints the log's entries without timestamps, one a line, line ends dropped.
 log_entries() {
     tr -d '\r' <"$(log_file)" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2} - ##' |
-        grep -v '^$' || true
+        grep -av '^$' || true
 }
 
 # Waits until the log holds a line equal to <entry> [timeout].
@@ -143,7 +143,7 @@ wait_for_entry() {
 }
 
 # True when the log holds a line equal to <entry>.
-log_holds() { log_entries | grep -qxF -- "$1"; }
+log_holds() { log_entries | grep -aqxF -- "$1"; }
 
 # Waits until the log holds <count> lines equal to <entry> [timeout].
 wait_for_entry_count() {

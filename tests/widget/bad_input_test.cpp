@@ -138,7 +138,11 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
          "begins with \"${HOME:+\""},
         {"special parameter", "<R> \"$1\"", "refers to $1, a special parameter"},
         {"unset variable", "<R> $BOLTMENDER_NOT_SET_ANYWHERE", "not set"},
-        {"only blanks", "  \t   ", "names no program"},
+        {"only blanks", "  \t   ", "The command line is empty."},
+        // A value with a line break and a timestamp, as a program's name: were
+        // it logged, the log would hold a success that never happened.
+        {"control character from a variable as the program", "\"$BOLTMENDER_FORGED_ENTRY\"",
+         "from $BOLTMENDER_FORGED_ENTRY"},
         {"program name of 64 KiB", "<PAD>", "File name too long", 65536},
         {"invalid UTF-8 as the program", QString::fromUtf8("\xff\xfe\xc3x"), notFound},
         {"leading dash", "--version", notFound},
@@ -170,6 +174,9 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs_data() {
     QTest::newRow("printf and insert directives")
         << "<R> %s %d %n %1 %1!s! %% \\\\" << 0 << QString()
         << QByteArrayList{"%s", "%d", "%n", "%1", "%1!s!", "%%", "\\"};
+    QTest::newRow("a trailing backslash, and a tilde after an expansion or a quoted blank")
+        << "<R> $BOLTMENDER_EMPTY~/x \\ ~ a\\" << 0 << QString()
+        << QByteArrayList{"~/x", " ~", "a\\"};
     QTest::newRow("leading dash, found on the path")
         << "-recorder --help" << 0 << QString() << QByteArrayList{"--help"};
 }
@@ -183,6 +190,9 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
     WidgetTestEnvironment environment;
     const Witnesses witnesses(environment);
     // Only the recorder under its dash name is found there; the rest of the path stays.
+    const ScopedEnvironment forged("BOLTMENDER_FORGED_ENTRY", "nosuch\r\n12/25/26 10:00:00 - " +
+                                                                  Text(IDS_STARTED).toStdString());
+    const ScopedEnvironment empty("BOLTMENDER_EMPTY", "");
     const ScopedEnvironment path(
         "PATH", witnesses.Bin().string() + ":" + (::getenv("PATH") ? ::getenv("PATH") : ""));
     // Letters enough to make the whole line `bytes` long.

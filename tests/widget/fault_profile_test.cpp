@@ -15,6 +15,7 @@
 #include "frontend/qt/boltmender_dlg.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
+#include "scoped_environment.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,7 @@ class FaultProfileTest : public QObject {
     void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm();
+    void aLineBreakInTheConfigFolderForgesNoEntry();
 };
 
 void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave_data() {
@@ -371,6 +373,29 @@ void FaultProfileTest::handWrittenControlCharactersLoadAsWrittenAndDoNoHarm() {
     }
     // Saved by the close and loaded again, it is still the same.
     QCOMPARE(Shown(), loaded + "|unchecked");
+}
+
+// The folder comes from the environment; a failed save names it in the log.
+void FaultProfileTest::aLineBreakInTheConfigFolderForgesNoEntry() {
+    WidgetTestEnvironment environment;
+    const std::string forged = "x\n01/01/26 00.00.00 - The application was started successfully.";
+    // A file in the way, named (through folders, for the slashes) with the forged entry.
+    const fs::path file = environment.Dir() / forged;
+    fs::create_directories(file.parent_path());
+    test_support::WriteFile(file, "");
+    const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", (file / "config").string());
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        AutoStartCheck(dialog)->setChecked(true);
+        dialog.SaveSettings();
+    });
+    const std::string log = LogFileBytes(environment);
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QVERIFY2(log.find("\n01/01/26") == std::string::npos, log.c_str());
+    // The profile's failure and the entry's, each naming the folder.
+    QVERIFY2(
+        log.find("x\\x0A01/01/26 00.00.00 - The application was started successfully./config/") !=
+            std::string::npos,
+        log.c_str());
 }
 
 QTEST_MAIN(FaultProfileTest)

@@ -7,6 +7,7 @@
 #include "frontend/qt/boltmender_dlg.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
+#include "scoped_environment.h"
 #include "widget_test_support.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,8 @@ class SettingsTest : public QObject {
     void savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt();
     void savingUncheckedWithNoEntryLeavesTheFolderAsItWas();
     void oddCommandLinesSurviveTheRoundTrip();
+    void profileAndAutostartEntryShareOneConfigFolder_data();
+    void profileAndAutostartEntryShareOneConfigFolder();
 };
 
 void SettingsTest::firstRunShowsTheDefaults() {
@@ -110,6 +113,43 @@ void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {
             QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
         });
     }
+}
+
+void SettingsTest::profileAndAutostartEntryShareOneConfigFolder_data() {
+    QTest::addColumn<QString>("configured");
+    // Relative to the test's folder: where both must go.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("XDG_CONFIG_HOME unset") << QString() << "home/.config";
+    QTest::newRow("XDG_CONFIG_HOME relative, ignored") << "relative"
+                                                       << "home/.config";
+    QTest::newRow("XDG_CONFIG_HOME absolute") << "<DIR>/xdg"
+                                              << "xdg";
+}
+
+void SettingsTest::profileAndAutostartEntryShareOneConfigFolder() {
+    QFETCH(QString, configured);
+    QFETCH(QString, expected);
+    WidgetTestEnvironment environment;
+    const fs::path dir = environment.Dir().Path();
+    const test_support::ScopedEnvironment home("HOME", (dir / "home").string());
+    const test_support::ScopedEnvironment config(
+        "XDG_CONFIG_HOME",
+        configured.isEmpty()
+            ? std::nullopt
+            : std::optional(
+                  configured.replace("<DIR>", QString::fromStdString(dir.string())).toStdString()));
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
+        Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
+        dialog.SaveSettings();
+    });
+    QVERIFY(environment.boxes.empty());
+    const fs::path folder = dir / expected.toStdString();
+    const std::string profile = test_support::ReadFile(
+        folder / "Fenwyk" / (QCoreApplication::applicationName().toStdString() + ".conf"));
+    QVERIFY2(profile.find("CmdLine=sleep 30\n") != std::string::npos, profile.c_str());
+    QVERIFY(fs::exists(folder / "autostart" / "Boltmender.desktop"));
+    QVERIFY(!fs::exists(environment.ProfilePath()));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -8,6 +8,18 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/wine_helpers.sh"
 wine_test_start "$@"
 
+x_step "a CmdLine of another type is reported, shown empty, and kept when the idle window closes"
+wine reg add "$profile_key" /v CmdLine /t REG_DWORD /d 5 /f >/dev/null 2>&1 ||
+    fail "could not write the profile"
+start_windows_utility
+wait_for_entry "* ERROR: The setting \"CmdLine\" in \"HKEY_CURRENT_USER\\Software\\Fenwyk\\Boltmender\\Boltmender\" cannot be read: it is of the type REG_DWORD. It is kept as it is unless the setting is changed." 10 ||
+    fail "no entry names the value and its type"
+[[ -z "$(probe text "$main_title" "$id_command_line")" ]] || fail "the field is not empty"
+wmctrl -i -c "$main" || fail "could not ask the window manager to close the window"
+x_wait_exit "$pid" || fail "the program still runs"
+wine reg query "$profile_key" /v CmdLine 2>/dev/null | tr -d '\r' | grep -q 'CmdLine *REG_DWORD *0x5$' ||
+    fail "closing wrote over CmdLine: $(wine reg query "$profile_key" /v CmdLine 2>&1)"
+
 start_windows_utility
 line='notepad.exe "C:\some file.txt"'
 
