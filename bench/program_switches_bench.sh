@@ -22,7 +22,7 @@ done
 linux_program=$(realpath "$linux_build/frontend/qt/Boltmender")
 linux_sleeper=$(realpath "$linux_build/bench/sleeper")
 windows_program=$(realpath -m "$windows_build/frontend/win32/Boltmender.exe")
-windows_sleeper=$(realpath -m "$windows_build/bench/sleeper.exe")
+windows_sleeper=$(realpath -m "$windows_build/bench/windowless_sleeper.exe")
 plain_window=$(realpath -m "$windows_build/bench/plain_window.exe")
 # The Windows targets, on Windows' own 2 per minute of a check (about 5.5).
 readonly minimized_target=30
