@@ -8,8 +8,8 @@
 
 const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 
-bool MainWindowLogic::OpenLogFile() {
-    std::optional<platform::FileError> failure = m_logFile.Open(kLogFileName);
+bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
+    std::optional<platform::FileError> failure = m_logFile.Open(fileName);
     if (!failure) return true;
     ReportFileError(*failure);
     return false;
@@ -37,9 +37,22 @@ void MainWindowLogic::LogError(const std::string& errorText) {
 void MainWindowLogic::AppendToEventLog(const std::string& text) { AppendToLogBox(text); }
 
 void MainWindowLogic::WriteToLogFile(const std::string& text) {
-    if (std::optional<platform::FileError> failure = m_logFile.WriteString(text)) {
-        ReportFileError(*failure);
+    if (std::optional<platform::FileError> failure = m_logFile.Write(text)) {
+        ReportLogWriteFailure(*failure);
     }
+}
+
+void MainWindowLogic::ReportLogWriteFailure(const platform::FileError& failure) {
+    // One box at a time, however many entries fail while it is open.
+    const std::size_t unshown = m_logFile.WhileFailureBoxShown([&] { ReportFileError(failure); });
+    if (unshown == 0) return;
+    const std::string line = EventLogEntryText(
+        platform::LocalTimestamp(std::time(nullptr)),
+        ComposeMessage(MessageId::LogFailuresWhileBoxShown, {std::to_string(unshown)}));
+    AppendToEventLog(line);
+    // Kept with the rest when it cannot be written either; its own failure
+    // waits for the next entry's box.
+    (void)m_logFile.Write(line);
 }
 
 void MainWindowLogic::ReportFileError(const platform::FileError& failure) {

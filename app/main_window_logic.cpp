@@ -16,7 +16,7 @@ MainWindowLogic::MainWindowLogic(std::string commandLineArguments,
 MainWindowLogic::~MainWindowLogic() = default;
 
 bool MainWindowLogic::CompleteStartup() {
-    if (!OpenLogFile()) {
+    if (!OpenLogFile(EnterAutoStartFolder())) {
         m_bStartupFailed = true;
         EndDialog(IDCANCEL);
         return false;
@@ -26,11 +26,15 @@ bool MainWindowLogic::CompleteStartup() {
     return true;
 }
 
-void MainWindowLogic::HandleAutoSwitch() {
+bool MainWindowLogic::HasAutoSwitch() const {
     std::string arguments = m_lpCmdLine;
     std::transform(arguments.begin(), arguments.end(), arguments.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (arguments.find("-auto") == std::string::npos) return;
+    return arguments.find("-auto") != std::string::npos;
+}
+
+void MainWindowLogic::HandleAutoSwitch() {
+    if (!HasAutoSwitch()) return;
     Minimize();
     OnStartMonitoring();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log_file_writer.h"
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
 #include "platform/text_file.h"
@@ -75,9 +76,15 @@ class MainWindowLogic : public MainWindowView {
     void ShowDeferredFailures();
 
   private:
-    bool OpenLogFile();
+    bool OpenLogFile(const std::string& fileName);
+    bool HasAutoSwitch() const;
     void HandleAutoSwitch();
+    // With "-auto", changes to the folder the profile keeps for it, if any;
+    // the name to open the log by, which names that folder when it cannot be
+    // entered.
+    std::string EnterAutoStartFolder();
     void ReportFileError(const platform::FileError& failure);
+    void ReportLogWriteFailure(const platform::FileError& failure);
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);
@@ -86,7 +93,7 @@ class MainWindowLogic : public MainWindowView {
     std::string m_lpCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
     CAppMonitor m_monitor;
-    platform::TextFile m_logFile;
+    LogFileWriter m_logFile;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
     // Failed relaunches already logged whose box waits for ours to close.

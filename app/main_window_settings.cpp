@@ -1,5 +1,7 @@
 // Settings: the command line and the autostart choice in the per-user profile,
 // and the logon autostart entry that matches the choice.
+#include <filesystem>
+
 #include "main_window_logic.h"
 #include "platform/autostart.h"
 #include "platform/executable_path.h"
@@ -25,7 +27,8 @@ void MainWindowLogic::LoadSettings() {
 void MainWindowLogic::SaveSettings() {
     const bool checked = IsAutoStartChecked();
     std::vector<std::string> failures;
-    if (const platform::ProfileSaveResult saved = m_profile->Save({CommandLineText(), checked});
+    if (const platform::ProfileSaveResult saved =
+            m_profile->Save({CommandLineText(), checked, m_logFile.Folder()});
         !saved) {
         failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
     }
@@ -40,10 +43,27 @@ std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
     // An entry without a program to start would start nothing at logon, unseen.
     if (checked && executablePath.empty()) return ComposeMessage(MessageId::ExecutableNotFound);
     const platform::AutostartResult result =
-        checked ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath)
-                : platform::DeleteAutostartEntry(kAutostartEntryName);
+        checked
+            ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath, m_logFile.Folder())
+            : platform::DeleteAutostartEntry(kAutostartEntryName);
     if (result) return std::nullopt;
-    return AutostartNotSavedText(checked, result.path.string(), result.error);
+    return AutostartNotSavedText(checked, result);
+}
+
+std::string MainWindowLogic::EnterAutoStartFolder() {
+    if (!HasAutoSwitch()) return kLogFileName;
+    // The profile keeps it where the logon entry cannot (Windows); the entry
+    // itself starts us there where it can, and says where it meant to.
+    std::string folder = m_profile->Load().autoStartFolder;
+    if (folder.empty()) folder = platform::AutostartWorkingFolder(kAutostartEntryName);
+    if (folder.empty()) return kLogFileName;
+    const std::filesystem::path path(reinterpret_cast<const char8_t*>(folder.c_str()));
+    std::error_code error;
+    std::filesystem::current_path(path, error);
+    if (!error) return kLogFileName;
+    // Opened there all the same, so that the failure names the folder that is gone.
+    const std::u8string name = (path / kLogFileName).u8string();
+    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
 }
 
 void MainWindowLogic::ReportSaveFailure(const std::vector<std::string>& failures) {

@@ -99,5 +99,8 @@ else()
 endif()
 # With SHLIBDEPS these come on top of the computed ones.
 list(JOIN _boltmender_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Qt's Wayland platform plugin, likewise loaded at run time: without it the
+# program still runs on a Wayland desktop, through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

@@ -32,7 +32,7 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
     std::size_t written = 0;
     if (const int error = WriteBytes(bytes, written); error != 0) {
         if (written > 0) m_bEndsInsideAnEntry = true;
-        return FileError{FileError::Operation::Write, error, m_fileName};
+        return FileError{FileError::Operation::Write, error, m_fileName, false, m_folder};
     }
     m_bEndsInsideAnEntry = false;
     return std::nullopt;

@@ -22,13 +22,18 @@ struct FileError {
     // Opened, or found by its name, as something other than a regular file
     // (a FIFO, a device, a socket), which could block us or swallow entries.
     bool notARegularFile = false;
-    // For an Open: the absolute path of the folder the name leads into; empty
-    // when the working folder cannot be told.
+    // The absolute path of the folder the name leads into, as it was when the
+    // file was opened; empty when the working folder could not be told.
     std::string folder = {};
 };
 
-// Whether an Open failed only because another writer holds the file: its lock
-// on POSIX, its deny-write sharing on Windows.
+// The absolute path of the folder that fileName (UTF-8) leads into from the
+// working folder; empty when the working folder cannot be told.
+std::string FolderOfFile(const std::string& fileName);
+
+// Whether an Open failed only because another writer holds the file (its lock
+// on POSIX, its deny-write sharing on Windows) or, reported as an Open of the
+// log, its folder's lock (FolderLock).
 bool HeldByAnotherWriter(const FileError& failure);
 
 class TextFile {
@@ -42,9 +47,11 @@ class TextFile {
 
     // Opens the file (its name in UTF-8) for appending, creating it when
     // missing and keeping what it holds, so that no other writer shares it;
-    // readers still can. Anything but a regular file is refused, without
-    // waiting for a reader or a device. A file already open here is closed
-    // first, so a failure leaves nothing open.
+    // readers still can. The name is made absolute here, once: the file is
+    // opened again by that path, even after the working folder has gone.
+    // Anything but a regular file is refused, without waiting for a reader or
+    // a device. A file already open here is closed first, so a failure leaves
+    // nothing open.
     [[nodiscard]] std::optional<FileError> Open(const std::string& fileName);
     bool IsOpen() const;
 
@@ -81,7 +88,9 @@ class TextFile {
 
     UniqueFd m_fd;
 #endif
-    std::string m_fileName;             // kept after a failed Open or a Close, to name it in errors
+    std::string m_fileName;  // kept after a failed Open or a Close, to name it in errors
+    std::string m_path;      // absolute, or as given when the working folder could not be told
+    std::string m_folder;    // of m_path, to name it in errors
     bool m_bEndsInsideAnEntry = false;  // a write was cut short and nothing has ended its line
 };
 

@@ -10,6 +10,10 @@ namespace platform {
 struct ProfileSettings {
     std::string commandLine;  // UTF-8
     bool autoStart = false;
+    // UTF-8: the folder the autostart choice was saved from, where "-auto"
+    // starts, kept where the logon entry cannot say it (Windows); empty when
+    // not kept, and "-auto" starts wherever the system starts it.
+    std::string autoStartFolder = {};
 };
 
 struct ProfileSaveResult {

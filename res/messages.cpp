@@ -61,6 +61,15 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileCannotBeOpened, "\"%s\" cannot be opened: %s."},
     {MessageId::FileCannotBeOpenedInFolder, "\"%s\" cannot be opened in the folder \"%s\": %s."},
     {MessageId::FileCannotBeWritten, "\"%s\" cannot be written: %s."},
+    {MessageId::FileCannotBeWrittenInFolder, "\"%s\" cannot be written in the folder \"%s\": %s."},
+    // Written in place of the entries kept for the log that had to make way
+    // for newer ones; the insert is their number.
+    {MessageId::LogEntriesDropped,
+     "%s earlier entries could not be written to the log file and were dropped."},
+    // The log box's entry once the log's failure box closes, when more
+    // entries failed to be written while it was open; the insert is their number.
+    {MessageId::LogFailuresWhileBoxShown,
+     "%s more entries could not be written to the log file while its failure was shown."},
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
@@ -71,6 +80,17 @@ constexpr MessageEntry kMessages[] = {
      "unless the setting is changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
+    {MessageId::AutostartPathWithPercentAndEquals,
+     "The autostart entry cannot be written to \"%s\": the path of this program holds both "
+     "\"%%\" and \"=\". An entry starts a program whose path holds \"%%\" through env, which "
+     "would take a path with \"=\" for a variable to set. Move the program to a folder whose path "
+     "holds neither character, then save again."},
+    // The insert lists the characters, for example "$" "'" 0x09.
+    {MessageId::AutostartPathUnsafeForSystemd,
+     "The autostart entry cannot be written to \"%s\": the path of this program holds %s, which "
+     "desktops that start their autostart entries through systemd, such as GNOME and KDE, cannot "
+     "start. Move the program to a folder whose path holds none of these characters, then save "
+     "again."},
     {MessageId::ExecutableNotFound,
      "The autostart entry cannot be written: the path of this program cannot be found."},
     {MessageId::UnknownError, "Unknown error %s"},
@@ -101,6 +121,8 @@ constexpr MessageEntry kMessages[] = {
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
     {MessageId::NotificationSummary, "Boltmender Utility"},
+    // The notification's button that brings the window and its box back.
+    {MessageId::NotificationShowAction, "Show"},
 #ifdef _WIN32
     {MessageId::WindowsProgramsFilter, "Programs (*.exe)"},
     {MessageId::WindowsAllFilesFilter, "All files"},
@@ -208,7 +230,10 @@ std::string DescribeFileError(const platform::FileError& failure) {
                                   ? ComposeMessage(MessageId::FileInUse)
                                   : DescribeSystemError(failure.error);
     if (failure.operation == platform::FileError::Operation::Write) {
-        return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+        if (failure.folder.empty())
+            return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+        return ComposeMessage(MessageId::FileCannotBeWrittenInFolder,
+                              {failure.fileName, failure.folder, cause});
     }
     if (failure.folder.empty()) {
         return ComposeMessage(MessageId::FileCannotBeOpened, {failure.fileName, cause});
@@ -222,9 +247,33 @@ std::string ProfileNotWrittenText(const std::string& file, int error) {
                           {Printable(file), DescribeSystemError(error)});
 }
 
-std::string AutostartNotSavedText(bool writing, const std::string& path, int error) {
+std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result) {
+    const std::string path = result.path.string();
+    switch (result.refusal) {
+        case platform::AutostartRefusal::PercentWithEquals:
+            return ComposeMessage(MessageId::AutostartPathWithPercentAndEquals, {Printable(path)});
+        case platform::AutostartRefusal::UnsafeForSystemd: {
+            // Control characters by their code, as the character itself would
+            // break the line it is named in.
+            std::string listed;
+            for (const char c : result.characters) {
+                if (!listed.empty()) listed += ' ';
+                const auto byte = static_cast<unsigned char>(c);
+                char named[8];
+                if (byte < 0x20 || byte == 0x7F)
+                    std::snprintf(named, sizeof named, "0x%02X", byte);
+                else
+                    std::snprintf(named, sizeof named, "\"%c\"", c);
+                listed += named;
+            }
+            return ComposeMessage(MessageId::AutostartPathUnsafeForSystemd,
+                                  {Printable(path), listed});
+        }
+        case platform::AutostartRefusal::None:
+            break;
+    }
     return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
-                          {Printable(path), DescribeSystemError(error)});
+                          {Printable(path), DescribeSystemError(result.error)});
 }
 
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/autostart.h"
 #include "platform/command_line.h"
 #include "platform/text_file.h"
 #include "platform/user_profile.h"
@@ -33,12 +34,17 @@ enum class MessageId {
     FileCannotBeOpened,
     FileCannotBeOpenedInFolder,
     FileCannotBeWritten,
+    FileCannotBeWrittenInFolder,
+    LogEntriesDropped,
+    LogFailuresWhileBoxShown,
     FileInUse,
     FileNotRegular,
     ProfileNotWritten,
     ProfileValueNotRead,
     AutostartNotWritten,
     AutostartNotRemoved,
+    AutostartPathWithPercentAndEquals,
+    AutostartPathUnsafeForSystemd,
     ExecutableNotFound,
     UnknownError,
     SystemTextLine,
@@ -55,6 +61,7 @@ enum class MessageId {
     AllFilesFilter,
     AutoStartCheckBox,
     NotificationSummary,
+    NotificationShowAction,
 #ifdef _WIN32
     // The file dialog's filters where programs are known by their extension.
     WindowsProgramsFilter,
@@ -86,15 +93,17 @@ std::string LaunchErrorText(std::string_view program, int error,
 // about where the platform says; empty for None.
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
-// Plain words for a report that names the file and the cause, and for an
-// open the folder where that is known, for example
+// Plain words for a report that names the file, the folder where that is
+// known, and the cause, for example
 // "Boltmender.log" cannot be opened in the folder "/home/u": it is in use by another program.
 std::string DescribeFileError(const platform::FileError& failure);
 
 // A save that did not keep what the user asked for: what could not be written,
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
-std::string AutostartNotSavedText(bool writing, const std::string& path, int error);
+// A refused program path names the characters that cannot be written and says
+// what to do.
+std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result);
 
 // A stored setting that could not be read, and is kept.
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 set_name=${1:-build}
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev)
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev qt6-svg-dev)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine
                   googletest python3 wixl msitools osslsigncode openssl)
 if [[ "$set_name" == windows ]]; then
@@ -18,7 +18,7 @@ if [[ "$set_name" == test ]]; then
              imagemagick xclip wmctrl libxcb1-dev libxcb-damage0-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
              fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq
              dbus-daemon dbus-bin dbus-session-bus-common dunst at-spi2-core python3 python3-pyatspi
-             gir1.2-atspi-2.0 dash)
+             gir1.2-atspi-2.0 dash weston libweston-10-dev qt6-wayland)
 fi
 
 missing=()

@@ -144,8 +144,8 @@ void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
 }
 
 void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
-    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPosition()
-                                                                   : event->globalPos());
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    ShowContextMenu(fromKeyboard ? KeyboardMenuPosition() : event->globalPos(), fromKeyboard);
 }
 
 bool CBoltmenderDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -155,14 +155,14 @@ bool CBoltmenderDlg::eventFilter(QObject* watched, QEvent* event) {
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
             (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
-            ShowContextMenu(KeyboardMenuPosition());
+            ShowContextMenu(KeyboardMenuPosition(), true);
             return true;
         }
     } else if (event->type() == QEvent::ContextMenu &&
                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
         // The form of the Menu key that some platforms send instead: also the
         // window's menu, not an edit's own.
-        ShowContextMenu(KeyboardMenuPosition());
+        ShowContextMenu(KeyboardMenuPosition(), true);
         return true;
     }
     return false;
@@ -180,7 +180,7 @@ QPoint CBoltmenderDlg::KeyboardMenuPosition() const {
     return focused->mapToGlobal(focused->rect().center());
 }
 
-void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos) {
+void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
     QMenu menu(this);
     menu.addAction(QString::fromStdString(ComposeMessage(MessageId::MinimizeMenuItem)), this,
                    [this] { OnSysCommand(kMinimizeCommand, 0); });
@@ -194,6 +194,11 @@ void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos) {
     }
     // The menu's loop is a nested one: notifications wait until it is closed.
     const ModalScope modal;
+    // Set once the menu is up, as showing it chooses no item.
+    if (fromKeyboard) {
+        QTimer::singleShot(0, &menu,
+                           [&menu] { menu.setActiveAction(menu.actions().constFirst()); });
+    }
     menu.exec(globalPos);
 }
 

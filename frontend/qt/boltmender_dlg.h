@@ -61,7 +61,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowLogic {
     void DoDataExchange();
     void BindCommands();
     void MinimizeWhenExposed();
-    void ShowContextMenu(const QPoint& globalPos);
+    // Opened from the keyboard, its first item has the focus at once.
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard = false);
     QPoint KeyboardMenuPosition() const;
 
     QIcon m_hIcon;

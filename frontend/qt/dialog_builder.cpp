@@ -19,6 +19,7 @@
 #include "dialog_fit.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
+#include "res/dialog_layout.h"
 #include "res/messages.h"
 #include "res/resource.h"
 
@@ -117,8 +118,6 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QStr
         }
         case ControlKind::GroupBox: {
             auto* group = MakeChild<QGroupBox>(&dialog, text);
-            // Only a frame: the controls it surrounds are its siblings, above it.
-            group->setAttribute(Qt::WA_TransparentForMouseEvents);
             // The title sits in the frame's top line, half a line below the
             // box's top, where the template's layout expects the frame.
             group->setStyleSheet(QStringLiteral(
@@ -212,11 +211,41 @@ void NameForAssistiveTechnologies(const std::vector<BuiltControl>& built, int di
             if (const BuiltControl* label = LabelOf(built, control)) {
                 name = readText(*label->control);
                 if (name.endsWith(':')) name.chop(1);
+                // The buddy gives the label-for and labelled-by relations. A
+                // literal "&" would turn into a mnemonic with it.
+                const bool literalAmpersand =
+                    (label->control->style & kNoPrefix) &&
+                    label->control->text.find('&') != std::string_view::npos;
+                if (!literalAmpersand) static_cast<QLabel*>(label->widget)->setBuddy(each.widget);
             }
         } else if (control.kind != ControlKind::Icon) {
             name = readText(control);
         }
         if (!name.isEmpty()) each.widget->setAccessibleName(name);
+    }
+}
+
+// Assistive technologies take a control's parent for its container: the
+// controls inside a group box's frame become its children, in the same place
+// on the screen and the same tab order.
+void NestInGroupBoxes(const std::vector<BuiltControl>& built) {
+    bool nested = false;
+    for (const BuiltControl& group : built) {
+        if (group.control->kind != ControlKind::GroupBox) continue;
+        for (const BuiltControl& inner : built) {
+            if (&inner == &group || !ControlContains(*group.control, *inner.control)) continue;
+            const QPoint at = inner.widget->pos() - group.widget->pos();
+            inner.widget->setParent(group.widget);
+            inner.widget->move(at);
+            nested = true;
+        }
+    }
+    if (!nested) return;
+    QWidget* previous = nullptr;
+    for (const BuiltControl& each : built) {
+        if (!(each.control->style & kTabStop)) continue;
+        if (previous) QWidget::setTabOrder(previous, each.widget);
+        previous = each.widget;
     }
 }
 
@@ -276,8 +305,12 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
     dialog.setWindowFlags(WindowFlagsFor(dialogTemplate.style));
     ApplyFont(dialog, dialogTemplate.font);
     const DialogUnits units(dialog.font());
-    dialog.setWindowTitle(
-        QString::fromUtf8(dialogTemplate.caption.data(), qsizetype(dialogTemplate.caption.size())));
+    const QString caption =
+        QString::fromUtf8(dialogTemplate.caption.data(), qsizetype(dialogTemplate.caption.size()));
+    dialog.setWindowTitle(caption);
+    // A minimized window is named by its icon text, by the desktop and by
+    // assistive technologies alike: it keeps the same name.
+    dialog.setWindowIconText(caption);
     dialog.setFixedSize(units.ToPixels(dialogTemplate.width, dialogTemplate.height));
 
     std::vector<BuiltControl> built;
@@ -311,6 +344,7 @@ std::vector<BuiltControl> BuildDialog(QWidget& dialog, const DialogTemplate& dia
         FitToHeight(dialog, built, screen->availableGeometry(),
                     dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
+    NestInGroupBoxes(built);
     return built;
 }
 

@@ -4,52 +4,31 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "res/dialog_layout.h"
+
 namespace {
 
 // Lines that a log box keeps however small the screen.
 constexpr int kMinimumLines = 3;
 
-bool OverlapVertically(const ControlTemplate& first, const ControlTemplate& second) {
-    return first.y < second.y + second.height && second.y < first.y + first.height;
-}
-
-bool Contains(const ControlTemplate& outer, const ControlTemplate& inner) {
-    return outer.x <= inner.x && inner.x + inner.width <= outer.x + outer.width &&
-           outer.y <= inner.y && inner.y + inner.height <= outer.y + outer.height;
-}
-
-// The rightmost pixel column, exclusive, that a static text may reach.
-int RoomToTheRight(const std::vector<BuiltControl>& built, const BuiltControl& label,
-                   const DialogTemplate& dialogTemplate, const DialogUnits& units) {
-    const ControlTemplate& text = *label.control;
-    int limit = units.ToPixels(dialogTemplate.width, dialogTemplate.height).width();
-    for (const BuiltControl& other : built) {
-        const ControlTemplate& control = *other.control;
-        if (&other == &label) continue;
-        const QRect pixels = other.widget->geometry();
-        if (control.kind == ControlKind::GroupBox && Contains(control, text)) {
-            // Inside the frame, clear of its line.
-            const int frame = std::max(1, int(units.HorizontalUnit()));
-            limit = std::min(limit, pixels.x() + pixels.width() - frame);
-        } else if (OverlapVertically(control, text) && control.x >= text.x + text.width) {
-            limit = std::min(limit, pixels.x());
-        }
-    }
-    return limit;
-}
-
 }  // namespace
 
 void WidenStaticTexts(const std::vector<BuiltControl>& built, const DialogTemplate& dialogTemplate,
                       const DialogUnits& units) {
+    std::vector<ControlPixels> placed;
     for (const BuiltControl& each : built) {
-        if (each.control->kind != ControlKind::Static) continue;
-        auto* label = static_cast<QLabel*>(each.widget);
-        const QRect geometry = label->geometry();
-        const int needed = label->sizeHint().width();
-        if (needed <= geometry.width()) continue;
-        const int room = RoomToTheRight(built, each, dialogTemplate, units) - geometry.x();
-        label->resize(std::max(geometry.width(), std::min(needed, room)), geometry.height());
+        const QRect geometry = each.widget->geometry();
+        placed.push_back({geometry.x(), geometry.y(), geometry.width(), geometry.height()});
+    }
+    const int dialogWidth = units.ToPixels(dialogTemplate.width, dialogTemplate.height).width();
+    // Inside a group box's frame, clear of its line.
+    const int frame = std::max(1, int(units.HorizontalUnit()));
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (built[i].control->kind != ControlKind::Static) continue;
+        auto* label = static_cast<QLabel*>(built[i].widget);
+        placed[i].width = FittedStaticTextWidth(dialogTemplate, i, placed,
+                                                label->sizeHint().width(), dialogWidth, frame);
+        label->resize(placed[i].width, placed[i].height);
     }
 }
 
@@ -67,7 +46,8 @@ int FitToHeight(QWidget& dialog, const std::vector<BuiltControl>& built, const Q
     if (log.kind != ControlKind::Edit || !(log.style & control_style::kMultiline)) return 0;
     // Only what lies wholly above the edit stays in place when it gets shorter.
     for (const BuiltControl& other : built) {
-        if (&other != &lowest && bottom(other) > log.y && !Contains(*other.control, log)) return 0;
+        if (&other != &lowest && bottom(other) > log.y && !ControlContains(*other.control, log))
+            return 0;
     }
     QWidget& box = *lowest.widget;
     const auto* frame = qobject_cast<const QFrame*>(&box);

@@ -21,7 +21,7 @@ std::string ProgramName(const char* invokedAs) {
 std::optional<std::string> InformationRequested(int argc, const char* const argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help") return UsageText(ProgramName(argv[0]));
+        if (argument == "-h" || argument == "--help") return UsageText(ProgramName(argv[0]));
         if (argument == "--version") return VersionText() + "\n";
     }
     return std::nullopt;

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QApplication>
 #include <QStringList>
 #include <iostream>
@@ -8,6 +10,10 @@
 #include "platform/posix/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
+    // Under a file-size limit the write that crosses it would end us at once,
+    // leaving the program unwatched; ignored, the write fails (EFBIG) and is
+    // reported like any other. The programs we start get the default back.
+    ::signal(SIGXFSZ, SIG_IGN);
     // Before anything opens a file; nothing to tell if it fails, with no stderr.
     platform::OpenClosedStandardDescriptors();
     if (const std::optional<std::string> information = InformationRequested(argc, argv)) {

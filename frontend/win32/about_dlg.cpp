@@ -3,6 +3,7 @@
 #include "app/modal_scope.h"
 #include "center_window.h"
 #include "res/resource.h"
+#include "static_text_fit.h"
 
 INT_PTR CAboutDlg::DoModal() {
     const ModalScope modal;
@@ -13,6 +14,7 @@ INT_PTR CAboutDlg::DoModal() {
 INT_PTR CALLBACK CAboutDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
+            FitStaticTexts(window, IDD_ABOUT);
             CenterWindow(window, GetWindow(window, GW_OWNER));
             return TRUE;
         case WM_COMMAND:

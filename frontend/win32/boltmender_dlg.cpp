@@ -11,6 +11,7 @@
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
+#include "static_text_fit.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     AppendAboutMenuItem();
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon.Get()));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon.Get()));
+    FitStaticTexts(m_hWnd, IDD_MAIN);
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
     CompleteStartup();

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/posix/autostart_program_path.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
 #include "platform/posix/write_all.h"
@@ -103,7 +105,12 @@ bool IsPlainName(const std::string& name) {
 }
 
 AutostartResult Done() { return {}; }
-AutostartResult Failed(int error, fs::path path) { return {error, std::move(path)}; }
+AutostartResult Failed(int error, fs::path path) {
+    AutostartResult result;
+    result.error = error;
+    result.path = std::move(path);
+    return result;
+}
 
 // mkdir for each missing folder down to this one, so that new folders get 0700
 // as the XDG base directory rules ask (create_directories would use 0777).
@@ -160,7 +167,8 @@ std::string DesktopExecArgument(const std::string& argument) {
     return EscapedStringValue(quoted);
 }
 
-std::string AutostartEntryText(const std::string& executablePath) {
+std::string AutostartEntryText(const std::string& executablePath,
+                               const std::string& workingFolder) {
     // TryExec lets a session skip the entry once the program has gone, instead
     // of failing to start it at every logon. Icon is the theme name the package installs.
     return "[Desktop Entry]\n"
@@ -172,19 +180,23 @@ std::string AutostartEntryText(const std::string& executablePath) {
            "\n"
            "Exec=" +
            std::string(NeedsEnv(executablePath) ? "env " : "") +
-           DesktopExecArgument(executablePath) +
-           " -auto\n"
+           DesktopExecArgument(executablePath) + " -auto\n" +
+           (workingFolder.empty() ? std::string()
+                                  : "Path=" + EscapedStringValue(workingFolder) + "\n") +
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
+                                    const std::string& workingFolder) {
     // Without a known home the path would be relative to whatever folder we run in.
     if (!IsPlainName(name) || !UserConfigHome().is_absolute())
         return Failed(EINVAL, AutostartEntryPath(name));
-    if (!IsValidUtf8(executablePath)) return Failed(EILSEQ, AutostartEntryPath(name));
-    // env would take such a path for a variable to set.
-    if (NeedsEnv(executablePath) && executablePath.find('=') != std::string::npos)
-        return Failed(EINVAL, AutostartEntryPath(name));
+    if (!IsValidUtf8(executablePath) || !IsValidUtf8(workingFolder))
+        return Failed(EILSEQ, AutostartEntryPath(name));
+    if (AutostartResult usable =
+            CheckAutostartProgramPath(executablePath, AutostartEntryPath(name));
+        !usable)
+        return usable;
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();
     if (AutostartResult created = CreateFolders(folder); !created) return created;
@@ -199,13 +211,49 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
     // mkostemp makes the file private; an entry is no secret and is normally
     // readable like any other. fsync before rename: a crash must not leave an
     // empty entry in place of the old one.
-    if (const int error = WriteAll(fd.Get(), AutostartEntryText(executablePath)); error != 0)
+    if (const int error = WriteAll(fd.Get(), AutostartEntryText(executablePath, workingFolder));
+        error != 0)
         return Failed(error, entry);
     if (::fchmod(fd.Get(), 0644) != 0 || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0)
         return Failed(errno, entry);
     if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return Failed(errno, entry);
     temporary.Keep();
     return Done();
+}
+
+std::string AutostartWorkingFolder(const std::string& name) {
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return {};
+    std::ifstream entry(AutostartEntryPath(name), std::ios::binary);
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (!line.starts_with("Path=")) continue;
+        // The string escapes undone, as a reader of the entry undoes them.
+        std::string folder;
+        for (std::size_t i = 5; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 == line.size()) {
+                folder += line[i];
+                continue;
+            }
+            switch (line[++i]) {
+                case 's':
+                    folder += ' ';
+                    break;
+                case 'n':
+                    folder += '\n';
+                    break;
+                case 't':
+                    folder += '\t';
+                    break;
+                case 'r':
+                    folder += '\r';
+                    break;
+                default:
+                    folder += line[i];
+            }
+        }
+        return folder;
+    }
+    return {};
 }
 
 AutostartResult DeleteAutostartEntry(const std::string& name) {

@@ -21,13 +21,15 @@ std::string DesktopExecArgument(const std::string& argument);
 // directly, or through env where launchers would not find the program itself
 // (its path holds "%"). It names the program's theme icon, and is skipped
 // while executablePath is missing.
-std::string AutostartEntryText(const std::string& executablePath);
+// With a workingFolder, the entry starts the program there (Path).
+std::string AutostartEntryText(const std::string& executablePath,
+                               const std::string& workingFolder = {});
 
 // WriteAutostartEntry creates or replaces the entry in one step, creating the
 // folders it needs. It fails when the entry could not be written; nothing
 // half-written is ever left behind. Refused (EINVAL) are a name that is empty
-// or holds a "/", a config folder that is not an absolute path, and a path with
-// both "%" and "="; refused (EILSEQ) is a path that is not UTF-8: no launcher
-// could start either.
+// or holds a "/", a config folder that is not an absolute path, and the program
+// paths CheckAutostartProgramPath refuses; refused (EILSEQ) is a path that is
+// not UTF-8: no launcher could start it.
 
 }  // namespace platform

@@ -209,6 +209,7 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
     sigfillset(&all);
     sigemptyset(&none);
     int error = ::posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    // Every signal back to its default, those we ignore (SIGXFSZ) among them.
     if (error == 0) error = ::posix_spawnattr_setsigdefault(attributes.Get(), &all);
     if (error == 0) error = ::posix_spawnattr_setsigmask(attributes.Get(), &none);
     if (error == 0) {

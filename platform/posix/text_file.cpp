@@ -26,14 +26,19 @@ bool SameFile(int firstFd, int secondFd) {
            SameFile(first, second);
 }
 
-std::string FolderOf(const std::string& fileName) {
+std::string AbsolutePath(const std::string& fileName) {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(fileName, error);
     if (error) return {};
-    return path.lexically_normal().parent_path().string();
+    return path.lexically_normal().string();
 }
 
 }  // namespace
+
+std::string FolderOfFile(const std::string& fileName) {
+    const std::string path = AbsolutePath(fileName);
+    return path.empty() ? path : std::filesystem::path(path).parent_path().string();
+}
 
 bool HeldByAnotherWriter(const FileError& failure) {
     // EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
@@ -49,13 +54,15 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     // Closed before the new open, or reopening the same file would fail on our own lock.
     Close();
     m_fileName = fileName;
+    m_path = AbsolutePath(fileName);
+    m_folder = m_path.empty() ? m_path : std::filesystem::path(m_path).parent_path().string();
+    if (m_path.empty()) m_path = fileName;
     return OpenByName();
 }
 
 std::optional<FileError> TextFile::OpenByName() {
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, m_fileName, false,
-                         FolderOf(m_fileName)};
+        return FileError{FileError::Operation::Open, error, m_fileName, false, m_folder};
     };
 
     const auto notARegularFile = [&] {
@@ -69,14 +76,14 @@ std::optional<FileError> TextFile::OpenByName() {
     // for a reader, before any window is up. No terminal is to become ours.
     UniqueFd fd;
     do {
-        fd.Reset(::open(m_fileName.c_str(),
+        fd.Reset(::open(m_path.c_str(),
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     } while (!fd.IsValid() && errno == EINTR);
     if (!fd.IsValid()) {
         // A FIFO without a reader, or a socket, refuses a non-blocking open.
         const int error = errno;
         struct stat named {};
-        if (error == ENXIO && ::stat(m_fileName.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        if (error == ENXIO && ::stat(m_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
             return notARegularFile();
         return failure(error);
     }
@@ -109,12 +116,13 @@ bool TextFile::NameLeadsToOpenFile() const {
     if (::fstat(m_fd.Get(), &open) != 0) return true;
     if (open.st_nlink == 0) return false;
     struct stat named {};
-    if (::stat(m_fileName.c_str(), &named) != 0) return false;
+    if (::stat(m_path.c_str(), &named) != 0) return false;
     return SameFile(named, open);
 }
 
 std::optional<FileError> TextFile::PrepareWrite() {
-    if (!IsOpen()) return FileError{FileError::Operation::Write, EBADF, m_fileName};
+    if (!IsOpen())
+        return FileError{FileError::Operation::Write, EBADF, m_fileName, false, m_folder};
     // Entries written to a file without a name are lost to every reader, and
     // the lock on it no longer keeps a second instance out of the folder.
     // Until the name can be opened again, the old file is kept so that the

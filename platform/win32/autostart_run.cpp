@@ -24,7 +24,9 @@ AutostartResult Result(int error) {
 
 }  // namespace
 
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath) {
+// The Run value has no working folder: the profile keeps it.
+AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
+                                    const std::string&) {
     int error = 0;
     // Created when missing, as a fresh profile may lack it.
     const RegistryKey run = RegistryKey::OpenCurrentUser(kRunKey, true, error);
@@ -32,6 +34,8 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
     // Quoted, or a path with blanks would be read as a shorter program's.
     return Result(run.WriteString(Utf16FromUtf8(name), "\"" + executablePath + "\" -auto"));
 }
+
+std::string AutostartWorkingFolder(const std::string&) { return {}; }
 
 AutostartResult DeleteAutostartEntry(const std::string& name) {
     int error = 0;

@@ -13,6 +13,7 @@ namespace {
 
 const std::wstring kCommandLineValue = L"CmdLine";
 const std::wstring kAutoStartValue = L"AutoStart";
+const std::wstring kAutoStartFolderValue = L"AutoStartFolder";
 
 }  // namespace
 
@@ -50,6 +51,8 @@ ProfileSettings RegistryProfile::Load() {
             m_unread.push_back({"AutoStart", RegistryTypeName(*type), Location()});
         }
     }
+    // One of another type reads as none: "-auto" starts as before the value existed.
+    settings.autoStartFolder = key.ReadString(kAutoStartFolderValue).value_or(std::string());
     return settings;
 }
 
@@ -64,6 +67,12 @@ ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
     if (error == ERROR_SUCCESS && m_keptAutoStart != settings.autoStart) {
         error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
         if (error == ERROR_SUCCESS) m_keptAutoStart.reset();
+    }
+    // Only beside a checked choice: nothing else starts us with "-auto".
+    if (key.IsOpen() && error == ERROR_SUCCESS) {
+        error = settings.autoStart && !settings.autoStartFolder.empty()
+                    ? key.WriteString(kAutoStartFolderValue, settings.autoStartFolder)
+                    : key.DeleteValue(kAutoStartFolderValue);
     }
     if (error != ERROR_SUCCESS) {
         result.error = error;

@@ -10,21 +10,31 @@ namespace platform {
 
 namespace {
 
-std::string FolderOf(const std::string& fileName) {
+// The full path, and where its file name begins in it; empty when it cannot be formed.
+std::wstring FullPath(const std::string& fileName, std::size_t& namePart) {
     const std::wstring name = Utf16FromUtf8(fileName);
     DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (size == 0) return {};
     std::wstring full(size, L'\0');
-    wchar_t* namePart = nullptr;
-    size = ::GetFullPathNameW(name.c_str(), size, full.data(), &namePart);
+    wchar_t* namePointer = nullptr;
+    size = ::GetFullPathNameW(name.c_str(), size, full.data(), &namePointer);
     if (size == 0 || size >= full.size()) return {};
-    full.resize(namePart != nullptr ? static_cast<std::size_t>(namePart - full.data()) : size);
+    full.resize(size);
+    namePart = namePointer != nullptr ? static_cast<std::size_t>(namePointer - full.data()) : size;
+    return full;
+}
+
+}  // namespace
+
+std::string FolderOfFile(const std::string& fileName) {
+    std::size_t namePart = 0;
+    std::wstring full = FullPath(fileName, namePart);
+    if (full.empty()) return {};
+    full.resize(namePart);
     // The folder without its closing separator, but a drive's root keeps it.
     if (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     return Utf8FromUtf16(full);
 }
-
-}  // namespace
 
 bool HeldByAnotherWriter(const FileError& failure) {
     return failure.operation == FileError::Operation::Open &&
@@ -40,14 +50,17 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     Close();
     m_fileName = fileName;
     m_bEndsInsideAnEntry = false;
+    std::size_t namePart = 0;
+    const std::wstring full = FullPath(fileName, namePart);
+    m_path = full.empty() ? fileName : Utf8FromUtf16(full);
+    m_folder = FolderOfFile(fileName);
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, m_fileName, false,
-                         FolderOf(m_fileName)};
+        return FileError{FileError::Operation::Open, error, m_fileName, false, m_folder};
     };
     // Appending only, readers welcome, no second writer: the deny-write
     // sharing keeps a second instance from interleaving its entries with ours.
     // The handle is not inherited by the programs we start.
-    UniqueHandle file(::CreateFileW(Utf16FromUtf8(m_fileName).c_str(), FILE_APPEND_DATA,
+    UniqueHandle file(::CreateFileW(Utf16FromUtf8(m_path).c_str(), FILE_APPEND_DATA,
                                     FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr));
     if (!file.IsValid()) return failure(static_cast<int>(::GetLastError()));
@@ -62,7 +75,9 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
 }
 
 std::optional<FileError> TextFile::PrepareWrite() {
-    if (!IsOpen()) return FileError{FileError::Operation::Write, ERROR_INVALID_HANDLE, m_fileName};
+    if (!IsOpen())
+        return FileError{FileError::Operation::Write, ERROR_INVALID_HANDLE, m_fileName, false,
+                         m_folder};
     return std::nullopt;
 }
 

@@ -179,24 +179,37 @@ TEST_F(AutostartFolderTest, APathNoLauncherCouldStartIsRefusedWithTheReason) {
     fs::create_directories(autostart);
     WriteFile(autostart / "boltmender.desktop", "old entry");
     const auto before = FolderContents(autostart);
-    const std::pair<std::string, int> cases[] = {
-        {"/opt/caf\xe9/run", EILSEQ},           // Latin-1
-        {"/opt/caf\xc3/run", EILSEQ},           // a sequence cut short
-        {"/opt/\xc0\xaf/run", EILSEQ},          // an overlong "/"
-        {"/opt/\xed\xa0\x80/run", EILSEQ},      // a UTF-16 surrogate
-        {"/opt/\xf4\x90\x80\x80/run", EILSEQ},  // past U+10FFFF
-        {"/opt/a=b%/run", EINVAL},              // env would set a variable
+    using platform::AutostartRefusal;
+    struct Case {
+        std::string path;
+        int error;
+        AutostartRefusal refusal = AutostartRefusal::None;
+        std::string characters;
     };
-    for (const auto& [path, error] : cases) {
-        SCOPED_TRACE(path);
-        const platform::AutostartResult refused = WriteAutostartEntry(kName, path);
+    const Case cases[] = {
+        {"/opt/caf\xe9/run", EILSEQ, {}, {}},           // Latin-1
+        {"/opt/caf\xc3/run", EILSEQ, {}, {}},           // a sequence cut short
+        {"/opt/\xc0\xaf/run", EILSEQ, {}, {}},          // an overlong "/"
+        {"/opt/\xed\xa0\x80/run", EILSEQ, {}, {}},      // a UTF-16 surrogate
+        {"/opt/\xf4\x90\x80\x80/run", EILSEQ, {}, {}},  // past U+10FFFF
+        // env would set a variable, whatever else the path holds.
+        {"/opt/a=b%/it's", EINVAL, AutostartRefusal::PercentWithEquals, "%="},
+        // Each character once, in the order met; which ones the generator test says.
+        {"/opt/it's/$x'\t$\x7f/%", EINVAL, AutostartRefusal::UnsafeForSystemd, "'$\t\x7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::AutostartResult refused = WriteAutostartEntry(kName, c.path);
         EXPECT_FALSE(refused);
-        EXPECT_EQ(refused.error, error);
+        EXPECT_EQ(refused.error, c.error);
+        EXPECT_EQ(refused.path, autostart / "boltmender.desktop");
+        EXPECT_EQ(refused.refusal, c.refusal);
+        EXPECT_EQ(refused.characters, c.characters);
         EXPECT_EQ(FolderContents(autostart), before);
     }
-    // Whole UTF-8 of every length, and "=" without "%", are written.
+    // Whole UTF-8 of every length, and "=" or "%" alone, are written.
     for (const std::string path :
-         {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run"}) {
+         {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run", "/opt/100%/run"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(WriteAutostartEntry(kName, path));
         EXPECT_EQ(ReadFile(autostart / "boltmender.desktop"), AutostartEntryText(path));
@@ -247,6 +260,23 @@ TEST_F(AutostartFolderTest, ConfigHomeFallsBackToHomeConfigUnlessAbsolute) {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(UserConfigHome(), fs::path(user->pw_dir) / ".config");
+}
+
+// The folder "-auto" starts in: in the entry as Path, and read back as written.
+TEST_F(AutostartFolderTest, TheWorkingFolderIsWrittenAsPathAndReadBackAsItWas) {
+    EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "no entry yet";
+    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "an entry without a folder";
+    for (const std::string folder :
+         {"/home/u/work", "/home/u/with blanks", "/home/u/back\\slash", "/home/u/tab\tand\nline"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender", folder));
+        const std::string text = ReadFile(AutostartEntryPath(kName));
+        EXPECT_EQ(text, AutostartEntryText("/usr/bin/boltmender", folder));
+        EXPECT_NE(text.find("\nExec=/usr/bin/boltmender -auto\nPath="), std::string::npos);
+        EXPECT_EQ(platform::AutostartWorkingFolder(kName), folder);
+    }
+    EXPECT_EQ(WriteAutostartEntry(kName, "/usr/bin/boltmender", "/home/caf\xe9").error, EILSEQ);
 }
 
 }  // namespace

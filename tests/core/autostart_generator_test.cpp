@@ -30,44 +30,27 @@ constexpr char kEntryName[] = "Boltmender";
 // The generator names the unit after the entry's file.
 constexpr char kUnitName[] = "app-Boltmender@autostart.service";
 
-// The paths of the quoting table in autostart_entry_test.cpp, each placed
-// under a temporary folder, because the generator only writes units for
-// programs that exist. Some cannot be run through the generator of systemd 252
-// at all, whatever the entry says; those rows say why.
-struct ProgramPath {
-    const char* path;
-    const char* unrepresentable = nullptr;
+// The paths of the quoting table in autostart_entry_test.cpp and a few more,
+// each placed under a temporary folder, because the generator only writes
+// units for programs that exist.
+const char* const kProgramPaths[] = {
+    "/usr/bin/boltmender",
+    "/opt/Grüße/ñandú/日本",
+    "/opt/Bolt Mender/run",
+    R"(/opt/say"hi"/run)",
+    "/opt/it's/run",
+    "/opt/$HOME/run",
+    R"(/opt/back\slash/run)",
+    "/opt/back`tick/run",
+    "/opt/100%/run",
+    "/opt/100% sure/run",
+    "/opt/a=b%/run",
+    "/opt/a=b/run",
+    "/opt/~me/a#b;c&d|e<f>g*h?i(j)",
+    "/opt/tab\there/new\nline",
+    "/opt/carriage\rreturn",
+    "/opt/delete\x7f/run",
 };
-
-constexpr char kUnsafeForSystemd[] =
-    "systemd refuses a program path holding quotes, backslashes or control characters "
-    "(\"Executable name contains special characters\")";
-
-const ProgramPath kProgramPaths[] = {
-    {"/usr/bin/boltmender"},
-    {"/opt/Grüße/ñandú/日本"},
-    {"/opt/Bolt Mender/run"},
-    {R"(/opt/say"hi"/run)", kUnsafeForSystemd},
-    {"/opt/it's/run", kUnsafeForSystemd},
-    {"/opt/$HOME/run",
-     "the generator writes \"\\$\", an escape systemd does not know, so the path it runs is "
-     "wrong"},
-    {R"(/opt/back\slash/run)", kUnsafeForSystemd},
-    {"/opt/back`tick/run",
-     "the generator writes \"\\`\", an escape systemd does not know, so the path it runs is "
-     "wrong"},
-    {"/opt/100%/run",
-     "the generator looks for the program with the entry's \"%%\" left in, and writes no unit"},
-    {"/opt/100% sure/run",
-     "the generator looks for the program with the entry's \"%%\" left in, and writes no unit"},
-    {"/opt/~me/a#b;c&d|e<f>g*h?i(j)"},
-    {"/opt/tab\there/new\nline", kUnsafeForSystemd},
-    {"/opt/carriage\rreturn", kUnsafeForSystemd},
-};
-
-void PrintTo(const ProgramPath& program, std::ostream* out) {
-    *out << testing::PrintToString(std::string(program.path));
-}
 
 struct CommandResult {
     int exitCode = -1;
@@ -266,11 +249,52 @@ ParsedCommand ParseExecStart(const std::string& value) {
     return parsed;
 }
 
-class AutostartGeneratorTest : public testing::TestWithParam<ProgramPath> {
+class AutostartGeneratorTest : public testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
         if (::access(kGenerator, X_OK) != 0)
             GTEST_SKIP() << kGenerator << " is missing (package systemd)";
+    }
+
+    // Why the session would not run exactly the program with "-auto" from the
+    // entry, or nothing when it would.
+    std::optional<std::string> WhyNotRun(const fs::path& program, const std::string& entry) {
+        const fs::path units = m_temp / "units";
+        fs::remove_all(units);
+        fs::create_directories(units);
+        fs::create_directories(m_temp / "runtime");
+        fs::permissions(m_temp / "runtime", fs::perms::owner_all);
+        const std::vector<std::string> environment = {
+            "XDG_CONFIG_HOME=" + m_configHome.string(),
+            "XDG_CONFIG_DIRS=" + (m_temp / "system-config").string(),
+            "XDG_RUNTIME_DIR=" + (m_temp / "runtime").string(), "SYSTEMD_LOG_LEVEL=info"};
+        const CommandResult generated =
+            RunProgram({kGenerator, units.string(), units.string(), units.string()}, environment,
+                       m_temp / "generator.out");
+        if (generated.exitCode != 0) return "the generator failed:\n" + generated.output;
+        const fs::path unit = units / kUnitName;
+        if (!fs::exists(unit)) return "no unit; the generator said:\n" + generated.output;
+        if (!fs::is_symlink(units / "xdg-desktop-autostart.target.wants" / kUnitName))
+            return "the unit is not started with the session";
+        const std::string unitText = ReadFile(unit);
+        const std::optional<std::string> execStart = UnitValue(unitText, "ExecStart");
+        if (!execStart) return "no ExecStart=:\n" + unitText;
+        const ParsedCommand command = ParseExecStart(*execStart);
+        if (!command.error.empty()) return command.error + ":\n" + unitText;
+        // A path with "%" is started through env, which execs it in its place.
+        std::vector<std::string> argv = command.argv;
+        if (!argv.empty() && fs::path(argv.front()).filename() == "env" &&
+            program.string().find('=') == std::string::npos)
+            argv.erase(argv.begin());
+        if (argv != std::vector<std::string>{program.string(), "-auto"})
+            return "another command:\n" + unitText + "\nentry:\n" + entry;
+        // systemd's own reading of the unit: it refuses a command it cannot
+        // parse and one whose program does not exist.
+        const CommandResult verified = RunProgram({"/usr/bin/systemd-analyze", "--user", "verify",
+                                                   "--man=no", "--generators=no", unit.string()},
+                                                  environment, m_temp / "verify.out");
+        if (verified.exitCode != 0) return "systemd-analyze verify:\n" + verified.output;
+        return std::nullopt;
     }
 
     TempDir m_temp;
@@ -289,53 +313,27 @@ TEST(AutostartExecStartParser, ReadsSystemdWords) {
     EXPECT_NE(ParseExecStart(R"(:"/a)").error, "");
 }
 
-TEST_P(AutostartGeneratorTest, UnitRunsExactlyTheProgramWithTheOneArgumentAuto) {
-    {
-        const char* const path = GetParam().path;
-        if (GetParam().unrepresentable != nullptr)
-            GTEST_SKIP() << "cannot be started through systemd-xdg-autostart-generator: "
-                         << GetParam().unrepresentable;
-        TempDir& row = m_temp;
-        const fs::path program = row.Path().string() + path;
-        fs::create_directories(program.parent_path());
-        WriteFile(program, "#!/bin/sh\n", 0755);
-        ASSERT_TRUE(platform::WriteAutostartEntry(kEntryName, program.string()));
-        const std::string entry = ReadFile(platform::AutostartEntryPath(kEntryName));
+// The entry as it would be written, placed by hand: the save must write it
+// exactly when the session can run it, and say why not otherwise.
+TEST_P(AutostartGeneratorTest, EntryIsWrittenExactlyWhenTheSessionRunsTheProgramFromIt) {
+    const fs::path program = m_temp.Path().string() + GetParam();
+    fs::create_directories(program.parent_path());
+    WriteFile(program, "#!/bin/sh\n", 0755);
+    const fs::path entryPath = platform::AutostartEntryPath(kEntryName);
+    fs::create_directories(entryPath.parent_path());
+    const std::string entry = platform::AutostartEntryText(program.string());
+    WriteFile(entryPath, entry);
+    const std::optional<std::string> whyNot = WhyNotRun(program, entry);
+    fs::remove(entryPath);
 
-        const fs::path units = row / "units";
-        fs::create_directories(units);
-        fs::create_directories(row / "runtime");
-        fs::permissions(row / "runtime", fs::perms::owner_all);
-        const std::vector<std::string> environment = {
-            "XDG_CONFIG_HOME=" + m_configHome.string(),
-            "XDG_CONFIG_DIRS=" + (row / "system-config").string(),
-            "XDG_RUNTIME_DIR=" + (row / "runtime").string(), "SYSTEMD_LOG_LEVEL=info"};
-        const CommandResult generated =
-            RunProgram({kGenerator, units.string(), units.string(), units.string()}, environment,
-                       row / "generator.out");
-        ASSERT_EQ(generated.exitCode, 0) << generated.output;
-        const fs::path unit = units / kUnitName;
-        ASSERT_TRUE(fs::exists(unit)) << "no unit; the generator said:\n"
-                                      << generated.output << "\nentry:\n"
-                                      << entry;
-        EXPECT_TRUE(fs::is_symlink(units / "xdg-desktop-autostart.target.wants" / kUnitName))
-            << "the unit is not started with the session";
-        const std::string unitText = ReadFile(unit);
-
-        const std::optional<std::string> execStart = UnitValue(unitText, "ExecStart");
-        ASSERT_TRUE(execStart) << unitText;
-        const ParsedCommand command = ParseExecStart(*execStart);
-        EXPECT_EQ(command.error, "") << unitText;
-        EXPECT_EQ(command.argv, (std::vector<std::string>{program.string(), "-auto"}))
-            << unitText << "\nentry:\n"
-            << entry;
-
-        // systemd's own reading of the unit: it refuses a command it cannot
-        // parse and one whose program does not exist.
-        const CommandResult verified = RunProgram({"/usr/bin/systemd-analyze", "--user", "verify",
-                                                   "--man=no", "--generators=no", unit.string()},
-                                                  environment, row / "verify.out");
-        EXPECT_EQ(verified.exitCode, 0) << verified.output << "\n" << unitText;
+    const platform::AutostartResult written =
+        platform::WriteAutostartEntry(kEntryName, program.string());
+    EXPECT_EQ(bool(written), !whyNot) << whyNot.value_or("the session runs it, yet it is refused");
+    if (written) {
+        EXPECT_EQ(ReadFile(entryPath), entry);
+    } else {
+        EXPECT_NE(written.refusal, platform::AutostartRefusal::None);
+        EXPECT_FALSE(fs::exists(entryPath));
     }
 }
 

@@ -57,12 +57,16 @@ CommandResult RunWithErrors(const std::string& commandLine) {
 
 class AutostartLaunchTest : public testing::Test {
   protected:
-    // Puts the recording program at the odd path and writes the entry for it.
+    // Puts the recording program at the odd path and the entry for it in place,
+    // by hand: the save refuses the paths that sessions run through systemd
+    // cannot start, yet GLib's launchers must still read its text rightly.
     fs::path PlaceProgram(const std::string& relativePath) {
         const fs::path program = m_temp / "programs" / relativePath;
         fs::create_directories(program.parent_path());
         WriteFile(program, kRecorder, 0755);
-        EXPECT_TRUE(platform::WriteAutostartEntry("boltmender", program.string()));
+        const fs::path entry = platform::AutostartEntryPath("boltmender");
+        fs::create_directories(entry.parent_path());
+        WriteFile(entry, platform::AutostartEntryText(program.string()));
         return program;
     }
 

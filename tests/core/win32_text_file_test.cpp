@@ -1,6 +1,8 @@
 // Windows: the log file's bytes, and a second writer in another process.
 #include <gtest/gtest.h>
 
+#include "app/log_file_writer.h"
+#include "platform/folder_lock.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
 #include "res/messages.h"
@@ -75,6 +77,31 @@ TEST_F(WindowsTextFileTest, ASecondWriterInAnotherProcessIsRefusedUntilTheFirstC
                   win32_test::Utf8(m_dir.Path()) + "\": it is in use by another program.");
     file.Close();
     EXPECT_EQ(Run(steps), 1u) << ReadFile(report);
+}
+
+// The one-instance rule is held on the folder, as on Linux, and leaves the
+// folder open to everyone else.
+TEST_F(WindowsTextFileTest, TheFolderLockKeepsASecondWriterOutButNotTheFolderOpen) {
+    const std::string folder = win32_test::Utf8(m_dir.Path());
+    LogFileWriter first;
+    ASSERT_FALSE(first.Open(win32_test::Utf8(m_log)));
+    platform::FolderLock second;
+    const int error = second.Acquire(folder);
+    EXPECT_TRUE(platform::FolderLock::HeldElsewhere(error)) << error;
+    LogFileWriter third;
+    const std::optional<platform::FileError> refused = third.Open(win32_test::Utf8(m_log));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(DescribeFileError(*refused), "\"" + win32_test::Utf8(m_log) +
+                                               "\" cannot be opened in the folder \"" + folder +
+                                               "\": it is in use by another program.");
+
+    test_support::WriteFile(m_dir / "other.txt", "x");
+    std::size_t listed = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        ++listed;
+    EXPECT_EQ(listed, 2u);
+    EXPECT_FALSE(first.Write("entry\r\n"));
+    EXPECT_EQ(ReadFile(m_log), "entry\r\r\n");
 }
 
 TEST_F(WindowsTextFileTest, ADeviceIsRefusedAsNotARegularFile) {

@@ -1,16 +1,21 @@
 """An assistive-technology client of the utility's main window, through AT-SPI.
 
-Finds the window by its title, checks the name and role of every control,
-presses "Start and monitor" through the action interface and reads the event
-log's text until it holds the started entry. Prints what it read; exits with
-status 1 and the reason on the first mismatch.
-Usage: accessibility_check.py TIMEOUT_SECONDS
+Finds the window by its title, checks the name and role of every control and
+that each label is the label of its control (label-for and labelled-by) and
+the "Settings" group the container of its controls,
+presses "Start and monitor" through the action interface, and reads the event
+log's text until it holds the started entry, which must also have come as a
+text-inserted event. Prints what it read; exits with status 1 and the reason
+on the first mismatch. With "minimized" it only finds the minimized window by
+its name.
+Usage: accessibility_check.py TIMEOUT_SECONDS [minimized]
 """
 
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TITLE = "Boltmender Utility"
 # name: (role, whether the user can type into it)
@@ -26,6 +31,11 @@ CONTROLS = {
     "Event log:": ("label", None),
 }
 STARTED = "The application was started successfully."
+# label: the control it labels
+LABELS = {"Command line:": "Command line", "Event log:": "Event log"}
+# The group and the controls it contains, as its children.
+GROUP = ("Settings", {"Command line:", "Command line", "Browse...", "Run when I log in",
+                      "Save settings"})
 
 
 def fail(reason):
@@ -36,6 +46,9 @@ def fail(reason):
 def wait_for(what, condition, timeout):
     deadline = time.monotonic() + timeout
     while True:
+        # Delivers the events the client listens for.
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = condition()
         except Exception:  # the tree changes under the client while the window starts
@@ -85,8 +98,11 @@ def text_of(node):
 
 def main():
     timeout = int(sys.argv[1]) if len(sys.argv) > 1 else 60
-    window = wait_for("no accessible window titled %r" % TITLE, find_window, timeout)
+    window = wait_for("no accessible window named %r" % TITLE, find_window, timeout)
     print("window: %r, role %s" % (window.name, window.getRoleName()))
+    if sys.argv[2:] == ["minimized"]:
+        print("PASS")
+        return
     controls = wait_for(
         "not every control is in the window's accessible tree",
         lambda: (lambda found: found if all(name in found for name in CONTROLS) else None)(
@@ -100,6 +116,25 @@ def main():
         if editable is not None and has_state(node, pyatspi.STATE_EDITABLE) != editable:
             fail("%r is %seditable" % (name, "" if not editable else "not "))
 
+    group_name, members = GROUP
+    group = wait_for("no %r group" % group_name, lambda: controls_by_name(window).get(group_name),
+                     timeout)
+    children = {child.name for child in group if child is not None}
+    print("group: %r, role %s, holds %s" % (group_name, group.getRoleName(), sorted(children)))
+    if children != members:
+        fail("the %r group holds %s, not %s" % (group_name, sorted(children), sorted(members)))
+    for label, labelled in LABELS.items():
+        for node, relation, target in ((controls[label], pyatspi.RELATION_LABEL_FOR, labelled),
+                                       (controls[labelled], pyatspi.RELATION_LABELLED_BY, label)):
+            targets = [r.getTarget(i).name for r in node.getRelationSet()
+                       if r.getRelationType() == relation for i in range(r.getNTargets())]
+            print("relation: %r %s %r" % (node.name, pyatspi.relationToString(relation)
+                                          if hasattr(pyatspi, "relationToString") else relation,
+                                          targets))
+            # A control in the group is labelled by the group's title too.
+            if target not in targets or not set(targets) <= {target, group_name}:
+                fail("%r is not related to %r only as %s: %r" % (node.name, target, relation, targets))
+
     start, stop, log = controls["Start and monitor"], controls["Stop monitoring"], controls["Event log"]
     if not has_state(start, pyatspi.STATE_SENSITIVE) or has_state(stop, pyatspi.STATE_SENSITIVE):
         fail("the window is not idle: Start and Stop are not as they start")
@@ -109,6 +144,10 @@ def main():
     press = next((i for i, action in enumerate(names) if action.lower() == "press"), None)
     if press is None:
         fail("'Start and monitor' offers no press action")
+    inserted = []
+    pyatspi.Registry.registerEventListener(
+        lambda event: inserted.append((event.source.name, event.any_data)),
+        "object:text-changed:insert")
     actions.doAction(press)
 
     logged = wait_for("the event log does not show the started entry",
@@ -117,6 +156,9 @@ def main():
     wait_for("the buttons do not show the monitoring state",
              lambda: not has_state(start, pyatspi.STATE_SENSITIVE)
              and has_state(stop, pyatspi.STATE_SENSITIVE), timeout)
+    wait_for("no text-inserted event of the event log", lambda: any(
+        name == "Event log" and STARTED in text for name, text in inserted), timeout)
+    print("text inserted: %r" % inserted)
     print("event log text:")
     print(logged)
     print("PASS")

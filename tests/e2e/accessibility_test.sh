@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main window as an assistive technology reads it: a real AT-SPI client
 # (pyatspi) on a private session bus with the accessibility bus and registry
-# finds the window, reads each control's name and role, presses "Start and
-# monitor" through its action interface and reads the event log's text.
+# finds the window, reads each control's name, role and label, presses "Start
+# and monitor" through its action interface, reads the event log's text and the
+# events that announce it, and finds the window by its name again, minimized.
 # Usage: accessibility_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -30,6 +31,15 @@ cat "$X_LOG_DIR/client.out"
 wait_for_entry "The application was started successfully." 5 || fail "the log file does not hold the start"
 wait_for_run "$watched" 1 || fail "the program was not started"
 x_screenshot "$main" "$output/accessibility-monitoring.png" || fail "no screenshot"
+x_step "minimized, the window keeps its accessible name"
+xdotool windowminimize "$main"
+x_wait_wm_state "$main" Iconic || fail "the window was not minimized"
+if ! timeout $((X_TIMEOUT * 3)) /usr/bin/python3 \
+    "$(dirname "${BASH_SOURCE[0]}")/accessibility_check.py" "$X_TIMEOUT" minimized >"$X_LOG_DIR/minimized.out" 2>&1; then
+    cat "$X_LOG_DIR/minimized.out" >&2
+    fail "the minimized window has no name"
+fi
+cat "$X_LOG_DIR/minimized.out"
 # Still monitoring: Escape asks first.
 x_key "$main" Escape || fail "could not press Escape"
 box=$(x_wait_window "$box_title") || fail "Escape asked nothing"

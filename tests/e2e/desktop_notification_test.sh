@@ -4,6 +4,8 @@
 # notification server (dunst) on a private session bus, besides the error box
 # and the log entry, which stay as they are. A monitor of the bus records the
 # call as it was sent; dunst's own history shows what the server took.
+# Choosing the notification (dunstctl action) restores the window and puts the
+# box in front.
 # Usage: desktop_notification_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -18,7 +20,8 @@ desktop_entry=$(sed -n 's/^StartupWMClass=//p' "$(dirname "${BASH_SOURCE[0]}")"/
 [[ -n "$desktop_entry" ]] || fail "res/boltmender.desktop names no StartupWMClass"
 
 session_bus_start || fail "no private session bus"
-session_bus_monitor "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"
+session_bus_monitor "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+    "type='signal',interface='org.freedesktop.Notifications',member='ActionInvoked'"
 x_start_program dunst
 session_bus_wait_for_name org.freedesktop.Notifications || fail "dunst did not take the notification service"
 
@@ -56,7 +59,8 @@ check_notify_call() {
     local call expected
     call=$(notify_call "$1")
     expected=$(printf '%s\n' 'string "Boltmender Utility"' 'uint32 0' 'string "boltmender"' \
-        'string "Boltmender Utility"' "string \"$2\"" 'array [' ']' 'array [' ']' 'int32 -1' \
+        'string "Boltmender Utility"' "string \"$2\"" 'array [' 'string "default"' 'string "Show"' \
+        'string "show"' 'string "Show"' ']' 'array [' ']' 'int32 -1' \
         "hint \"desktop-entry\" string \"$desktop_entry\"" 'hint "urgency" byte 2')
     [[ "$call" == "$expected" ]] || {
         echo "Notify call $1 was:" >&2
@@ -86,15 +90,28 @@ wait_for_notify_calls 1 || fail "no notification was sent"
 check_notify_call 1 "$relaunch_body" || fail "the notification of the failed relaunch is not as sent"
 [[ "$(dunstctl count displayed)" == 1 ]] || fail "dunst shows $(dunstctl count displayed) notifications, not 1"
 x_screenshot "$(x__root_id)" "$output/desktop-notification.png" || fail "no screenshot of the screen"
+
+x_step "our notification chosen: the window is restored and the box is in front of it, active"
+x_start_program xmessage -title other -center "something else"
+other=$(x_wait_window "other" 20) || fail "no other window"
+x_activate "$other" || fail "could not activate the other window"
+dunstctl action 0
+x_wait_wm_state "$main" Normal || fail "choosing the notification did not restore the window"
+x_wait_until "$X_TIMEOUT" "the box is not the active window after the notification was chosen" \
+    test "$(xdotool getactivewindow 2>/dev/null)" == "$box"
+# Bottom to top, in decimal like the ids xdotool gives.
+stacking=$(for id in $(xprop -root _NET_CLIENT_LIST_STACKING | cut -d'#' -f2 | tr -d ','); do
+    printf '%d\n' "$id"
+done)
+main_at=$(grep -nx "$main" <<<"$stacking" | cut -d: -f1)
+box_at=$(grep -nx "$box" <<<"$stacking" | cut -d: -f1)
+((main_at > 0 && box_at > main_at)) || fail "the box is not above the window:" $stacking
+x_screenshot "$(x__root_id)" "$output/desktop-notification-chosen.png" || fail "no screenshot of the screen"
 close_error_box "$box"
 close_utility
 # A critical notification stays until it is dismissed; dismissed, it is in the history.
 dunstctl close-all
-deadline=$((SECONDS + X_TIMEOUT))
-until [[ "$(dunstctl count history)" == 1 ]]; do
-    ((SECONDS < deadline)) || fail "dunst's history holds $(dunstctl count history) notifications, not 1"
-    sleep "$X_POLL"
-done
+x_wait_until "$X_TIMEOUT" "dunst's history does not hold it" test "$(dunstctl count history)" == 1
 [[ "$(dunst_history)" == "Boltmender Utility|$relaunch_body|0" ]] ||
     fail "dunst took the notification as \"$(dunst_history)\""
 

@@ -44,14 +44,15 @@ for arguments in "--version" "-auto --version" "--version --help"; do
     [[ "$(tail -c1 "$work/out" | od -An -c | tr -d ' ')" == '\n' ]] || fail "$arguments: no line end"
 done
 
-for arguments in "--help" "-auto --help" "--help --version"; do
+for arguments in "--help" "-h" "-auto --help" "--help --version" "-h --version"; do
     echo "check: Boltmender $arguments prints the usage: the switches, the settings and the log"
     # shellcheck disable=SC2086 # the words are the arguments
     run $arguments
     expect_clean_exit "$arguments"
     name=${program##*/}
-    for expected in "Usage: $name [-auto]" "  -auto " "  --help " "  --version " \
-        "~/.config/Fenwyk/$name.conf" "~/.config/autostart/Boltmender.desktop" "Boltmender.log"; do
+    for expected in "Usage: $name [-auto]" "  -auto " "  -h, --help " "  --version " \
+        "\$XDG_CONFIG_HOME is ~/.config when it is not set" "\$XDG_CONFIG_HOME/Fenwyk/$name.conf" \
+        "\$XDG_CONFIG_HOME/autostart/Boltmender.desktop" "Boltmender.log"; do
         grep -qF -- "$expected" "$work/out" || fail "$arguments: the usage lacks \"$expected\""
     done
     # A terminal is 80 columns wide.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's menu from the keyboard, through real key events: Shift+F10 in
 # the event log and the Menu key in the command line each open the window's
-# own menu (its About item is there), once, over the focused control.
+# own menu (its About item is there), once, over the focused control, with
+# its first item focused.
 # Usage: keyboard_menu_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -42,6 +43,11 @@ x_press_keys Tab || fail "could not press Tab"
 menu_opens_about Menu 28/292 42/292
 # The Menu key's own context-menu event must not open a second menu after the first.
 ! x_wait_popup "$pid" 2 2>/dev/null || fail "a second menu opened"
+x_step "the first item has the focus at once: Return right after Shift+F10 minimizes"
+x_press_keys shift+F10 || fail "could not press shift+F10"
+x_wait_popup "$pid" 20 >/dev/null || fail "shift+F10 opened no menu"
+x_press_keys Return || fail "could not press Return"
+x_wait_wm_state "$main" Iconic || fail "Return in the menu did not minimize the window"
 x_key "$main" Escape || fail "could not press Escape"
 x_wait_exit "$pid" || fail "the program still runs"
 

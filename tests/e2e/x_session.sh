@@ -2,7 +2,9 @@
 # End-to-end tests on a real X server: source this file from a bash test script,
 # then call x_session_start. It runs a private Xvfb (display number chosen by
 # Xvfb itself, so that tests can run side by side) with openbox, a private HOME
-# and working folder, and removes all of it when the script exits.
+# and working folder, and removes all of it when the script exits. A session
+# first waits for one of a machine-wide number of slots (X_SESSION_SLOTS), so
+# that many tests at once queue rather than starve each other.
 #
 # Helpers return non-zero on a time-out or a mismatch and say why on stderr, so
 # that a test writes `id=$(x_wait_window "Title") || fail "no window"`. Call
@@ -14,13 +16,23 @@
 : "${X_TIMEOUT:=60}"
 # Seconds between two looks at a condition.
 : "${X_POLL:=0.05}"
+# Seconds for the X server and the window manager to come up: a loaded machine
+# (ctest -j 30 on two cores) may take minutes, and only a hang should fail here.
+: "${X_START_TIMEOUT:=300}"
+# How many display sessions (Xvfb or weston) may run at once on this machine;
+# the others wait for a slot. Every session holds a Qt program and its own
+# server, so more than one a core only makes all of them slow.
+: "${X_SESSION_SLOTS:=$(($(nproc 2>/dev/null || echo 2) > 2 ? $(nproc) : 2))}"
 
 X_SESSION_DIR=""
 X_WORK_DIR=""
 X_LOG_DIR=""
 X_ARTIFACT_DIR=""
-X_SESSION_XVFB_PID=""
+# The display server (Xvfb, or weston for a Wayland session) and the window manager.
+X_SESSION_SERVER_PID=""
 X_SESSION_WM_PID=""
+# The descriptor of the held session slot's lock file; children do not keep it.
+X__SLOT_FD=""
 # Every program started, its log name, and its exit status once known.
 X_PROGRAM_PIDS=()
 X_PROGRAM_NAMES=()
@@ -65,6 +77,17 @@ fail() {
 
 # Starts Xvfb and openbox and sets DISPLAY, HOME, XDG_* and X_WORK_DIR; [artifact folder] receives the screen and logs on failure.
 x_session_start() {
+    x__prepare_session "${1:-}" || fail "could not make the session's folders"
+    export QT_QPA_PLATFORM=xcb
+
+    x_take_session_slot || fail "no display session slot"
+    x__start_xvfb || fail "Xvfb did not start"
+    x__start_wm || fail "openbox did not start"
+}
+
+# What every display session needs before its server: the private folders and
+# environment, the clean-up at exit; [artifact folder] as for x_session_start.
+x__prepare_session() {
     X_ARTIFACT_DIR="${1:-}"
     # Only the private server may ever be reached, never the user's own.
     unset DISPLAY XAUTHORITY
@@ -94,12 +117,32 @@ x_session_start() {
         XDG_SESSION_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION QT_QPA_PLATFORMTHEME \
         QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
         QT_FONT_DPI QT_ENABLE_HIGHDPI_SCALING
-    export QT_QPA_PLATFORM=xcb
     export NO_AT_BRIDGE=1
-
-    x__start_xvfb || fail "Xvfb did not start"
-    x__start_wm || fail "openbox did not start"
 }
+
+# Waits, without a deadline of its own (the test's time-out bounds it), until
+# one of X_SESSION_SLOTS slots is free and holds it until the script exits.
+x_take_session_slot() {
+    local dir="${TMPDIR:-/tmp}/boltmender-display-slots-$UID" slot waited=0
+    mkdir -p "$dir" || return 1
+    while :; do
+        for ((slot = 0; slot < X_SESSION_SLOTS; slot++)); do
+            exec {X__SLOT_FD}>>"$dir/$slot.lock" || return 1
+            if flock -n "$X__SLOT_FD"; then
+                ((waited)) && echo "display session slot $slot is free after ${waited}s"
+                return 0
+            fi
+            exec {X__SLOT_FD}>&-
+        done
+        ((waited)) || echo "all $X_SESSION_SLOTS display session slots are taken; waiting for one"
+        sleep 1
+        waited=$((waited + 1))
+    done
+}
+
+# Closes the session slot's descriptor in a subshell that is about to run a
+# program, so that nothing the session leaves behind holds the slot.
+x__drop_slot() { [[ -z "$X__SLOT_FD" ]] || exec {X__SLOT_FD}>&-; }
 
 # Starts a program in X_WORK_DIR with output to log files; sets X_LAST_PID, X_LAST_STDOUT and X_LAST_STDERR.
 x_start_program() {
@@ -107,7 +150,7 @@ x_start_program() {
     name="$(basename "$1")-${#X_PROGRAM_PIDS[@]}"
     X_LAST_STDOUT="$X_LOG_DIR/$name.stdout"
     X_LAST_STDERR="$X_LOG_DIR/$name.stderr"
-    (cd "$X_WORK_DIR" && exec "$@") >"$X_LAST_STDOUT" 2>"$X_LAST_STDERR" </dev/null &
+    (x__drop_slot && cd "$X_WORK_DIR" && exec "$@") >"$X_LAST_STDOUT" 2>"$X_LAST_STDERR" </dev/null &
     X_LAST_PID=$!
     X_PROGRAM_PIDS+=("$X_LAST_PID")
     X_PROGRAM_NAMES+=("$name")
@@ -387,11 +430,28 @@ x_list_windows() {
 
 # ---- Internals -------------------------------------------------------------
 
+# Starts Xvfb on a display it chooses itself. Two servers starting at the same
+# moment may still meet on one display number, and the loser exits; it is
+# started again, as is a server that exits early for any other reason.
 x__start_xvfb() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        x__try_xvfb && return 0
+        [[ -n "$X_SESSION_SERVER_PID" ]] && x__terminate "$X_SESSION_SERVER_PID"
+        X_SESSION_SERVER_PID=""
+        echo "Xvfb attempt $attempt did not come up:" >&2
+        sed 's/^/    /' "$X_LOG_DIR/Xvfb.log" >&2
+        sleep "$attempt"
+    done
+    return 1
+}
+
+x__try_xvfb() {
     local cookie display=""
     cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
     # The server accepts every cookie in its file, whatever display it names, so
     # the cookie can be issued before Xvfb has chosen the display.
+    rm -f "$X_SESSION_DIR/displayfd"
     : >"$X_SESSION_DIR/server.auth"
     : >"$X_SESSION_DIR/Xauthority"
     xauth -q -f "$X_SESSION_DIR/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" || return 1
@@ -399,36 +459,44 @@ x__start_xvfb() {
     # Without -noreset the server resets whenever its last client leaves, and a
     # client connecting during the reset fails: the readiness checks below are
     # clients that come and go.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$X_SESSION_DIR/server.auth" \
+    (x__drop_slot && exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        -auth "$X_SESSION_DIR/server.auth") \
         3>"$X_SESSION_DIR/displayfd" >"$X_LOG_DIR/Xvfb.log" 2>&1 </dev/null &
-    X_SESSION_XVFB_PID=$!
+    X_SESSION_SERVER_PID=$!
     # Xvfb writes the display number once it accepts connections; the read ends
     # early with nothing when Xvfb dies first.
-    read -r -t "$X_TIMEOUT" display <"$X_SESSION_DIR/displayfd" || true
-    if [[ ! "$display" =~ ^[0-9]+$ ]]; then
-        cat "$X_LOG_DIR/Xvfb.log" >&2
-        return 1
-    fi
+    read -r -t "$X_START_TIMEOUT" display <"$X_SESSION_DIR/displayfd" || true
+    [[ "$display" =~ ^[0-9]+$ ]] || return 1
     export DISPLAY=":$display"
     export XAUTHORITY="$X_SESSION_DIR/Xauthority"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" || return 1
-    x_wait_until "$X_TIMEOUT" "" x__display_answers
+    x_wait_until "$X_START_TIMEOUT" "" x__display_answers_or_gone && x__display_answers
 }
 
 x__display_answers() { xprop -root -len 0 >/dev/null 2>&1; }
 
+x__display_answers_or_gone() { x__display_answers || ! x__alive "$X_SESSION_SERVER_PID"; }
+
+# Starts openbox and waits until it manages windows; a manager that dies on
+# the way is started again.
 x__start_wm() {
-    openbox --sm-disable >"$X_LOG_DIR/openbox.log" 2>&1 </dev/null &
-    X_SESSION_WM_PID=$!
-    local deadline=$((SECONDS + X_TIMEOUT))
-    # openbox names its check window early in its start-up and may then drop a
-    # window's request to be mapped; a probe window that it actually manages
-    # shows that it has got past that. A probe takes its own time, hence no pause.
-    if ! x_wait_until "$X_TIMEOUT" "" x__wm_checked_or_gone || ! x__wm_checked ||
-        ! X_POLL=0 x_wait_until $((deadline - SECONDS)) "" x__probe_wm; then
-        cat "$X_LOG_DIR/openbox.log" >&2
-        return 1
-    fi
+    local deadline=$((SECONDS + X_START_TIMEOUT)) attempt
+    for attempt in 1 2 3; do
+        (x__drop_slot && exec openbox --sm-disable) >"$X_LOG_DIR/openbox.log" 2>&1 </dev/null &
+        X_SESSION_WM_PID=$!
+        # openbox names its check window early in its start-up and may then drop
+        # a window's request to be mapped; a probe window that it actually
+        # manages shows that it has got past that.
+        if x_wait_until $((deadline - SECONDS)) "" x__wm_checked_or_gone && x__wm_checked &&
+            x__probe_wm "$deadline"; then
+            return 0
+        fi
+        echo "openbox attempt $attempt did not come up:" >&2
+        sed 's/^/    /' "$X_LOG_DIR/openbox.log" >&2
+        x__terminate "$X_SESSION_WM_PID"
+        ((SECONDS < deadline)) || break
+    done
+    return 1
 }
 
 # The window manager is up when the root names a check window that names
@@ -441,16 +509,24 @@ x__wm_checked() {
 
 x__wm_checked_or_gone() { x__wm_checked || ! x__alive "$X_SESSION_WM_PID"; }
 
-# Maps a small window and waits a few seconds for the window manager to manage it.
+# Maps a small window until the window manager manages it or <deadline> (in
+# SECONDS) passes; asks again every few seconds, since a request that came
+# while the manager was still starting may have been dropped.
 x__probe_wm() {
-    local probe managed=0
+    local deadline=$1 probe managed=1
     X__PROBE_ID=""
-    xev -geometry 8x8+0+0 >/dev/null 2>&1 </dev/null &
+    (x__drop_slot && exec xev -geometry 8x8+0+0) >/dev/null 2>&1 </dev/null &
     probe=$!
-    x_wait_until 5 "" x__probe_managed || managed=1
+    while ((SECONDS < deadline)) && x__alive "$X_SESSION_WM_PID" && x__alive "$probe"; do
+        if x_wait_until 5 "" x__probe_managed; then
+            managed=0
+            break
+        fi
+        [[ -n "$X__PROBE_ID" ]] && xdotool windowmap "$X__PROBE_ID" 2>/dev/null
+    done
     x__terminate "$probe"
     # The next window must not meet a probe that is still on its way out.
-    [[ -n "$X__PROBE_ID" ]] && x_wait_window_gone "$X__PROBE_ID" 10 2>/dev/null
+    [[ -n "$X__PROBE_ID" ]] && x_wait_window_gone "$X__PROBE_ID" "$X_START_TIMEOUT" 2>/dev/null
     return "$managed"
 }
 
@@ -522,17 +598,22 @@ x__pixel_hash() { convert "$1" rgba:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 
 x__alive() {
     local entry stat marked=1
+    local -a fields
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    # The state and the parent follow the command name, which may itself hold blanks.
+    read -r -a fields <<<"${stat##*) }"
+    [[ "${fields[0]}" != Z ]] || return 1
+    # A child of this shell cannot be replaced by another process before the
+    # shell has reaped it; and until it has started its program it still has
+    # the shell's own environment, without the mark.
+    [[ "${fields[1]}" == "$BASHPID" ]] && return 0
     while IFS= read -r -d '' entry; do
         if [[ "$entry" == "X_SESSION_MARK=$X__MARK" ]]; then
             marked=0
             break
         fi
     done 2>/dev/null <"/proc/$1/environ"
-    ((marked == 0)) || return 1
-    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-    # The state follows the command name, which may itself hold blanks.
-    stat=${stat##*) }
-    [[ "${stat%% *}" != Z ]]
+    ((marked == 0))
 }
 
 # True when none of the given processes of this session runs.
@@ -587,7 +668,7 @@ x__dump_context() {
         cp -r "$X_LOG_DIR" "$X_ARTIFACT_DIR/$(basename "$0" .sh)-logs" &&
             echo "Logs of the session: $X_ARTIFACT_DIR/$(basename "$0" .sh)-logs"
     fi
-    for log in Xvfb openbox; do
+    for log in Xvfb openbox weston; do
         if [[ -s "$X_LOG_DIR/$log.log" ]]; then
             echo "--- $log's log:"
             tail -n 20 "$X_LOG_DIR/$log.log"
@@ -616,12 +697,12 @@ x__cleanup() {
     local pid
     local -a programs=()
     for pid in $(x__session_pids); do
-        [[ "$pid" == "$X_SESSION_WM_PID" || "$pid" == "$X_SESSION_XVFB_PID" ]] || programs+=("$pid")
+        [[ "$pid" == "$X_SESSION_WM_PID" || "$pid" == "$X_SESSION_SERVER_PID" ]] || programs+=("$pid")
     done
     # The programs first, while they still have their X server to end cleanly on.
     x__terminate "${programs[@]}"
     [[ -n "$X_SESSION_WM_PID" ]] && x__terminate "$X_SESSION_WM_PID"
-    [[ -n "$X_SESSION_XVFB_PID" ]] && x__terminate "$X_SESSION_XVFB_PID"
+    [[ -n "$X_SESSION_SERVER_PID" ]] && x__terminate "$X_SESSION_SERVER_PID"
     # shellcheck disable=SC2046  # one process id a word
     x__terminate $(x__session_pids)
     [[ -n "$X_SESSION_DIR" ]] && rm -rf "$X_SESSION_DIR"

@@ -116,6 +116,10 @@ for clause in "${clauses[@]}"; do
     $satisfied || fail "no installed package satisfies the dependency \"$(trim "$clause")\""
 done
 
+x_step "dpkg-deb -I: Recommends names Qt's Wayland plugin, qt6-wayland, which this machine has"
+[[ "$(field Recommends)" == qt6-wayland ]] || fail "Recommends is \"$(field Recommends)\""
+dependency_installed qt6-wayland || fail "qt6-wayland is not installed here"
+
 # ---- Contents -----------------------------------------------------------------
 
 dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c cannot list the package"
@@ -217,11 +221,12 @@ MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" || 
 [[ ! -s "$work/man.err" ]] || fail "man -l warned: $(cat "$work/man.err")"
 sed 's/^/    /' "$work/man.txt" | head -n 12
 for expected in "Boltmender - keep one other application running" "Boltmender [-auto]" \
-    "Boltmender --help | --version" "~/.config/Fenwyk/Boltmender.conf" "Boltmender.log" \
+    "Boltmender -h | --help | --version" "\$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf" \
+    "\$XDG_CONFIG_HOME/autostart/Boltmender.desktop" "XDG_CONFIG_HOME" "Boltmender.log" \
     "Boltmender Utility $version"; do
     grep -qF -- "$expected" "$work/man.txt" || fail "the manual page lacks \"$expected\""
 done
-for option in -auto --help --version; do
+for option in -auto -h --version; do
     grep -qE -- "^ +$option\b" "$work/man.txt" || fail "the manual page's OPTIONS lack $option"
 done
 

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@ class FaultLogTest : public QObject {
 
   private slots:
     void monitoringGoesOnAndEveryEntryReportsItsFailedWrite();
+    void whileTheFailureBoxIsOpenLaterFailuresAreCountedAndEveryEntryIsKept();
     void aLogThatIsNotARegularFileEndsTheStartUpAtOnce_data();
     void aLogThatIsNotARegularFileEndsTheStartUpAtOnce();
 };
@@ -74,11 +76,45 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     std::iota(expected.begin(), expected.end(), 1);
     QCOMPARE(entriesAtEachReport, expected);
     for (const MessageBoxRequest& box : environment.boxes) {
-        QCOMPARE(box.text,
-                 "\"Boltmender.log\" cannot be written: " + QString(strerror(EFBIG)) + ".");
+        QCOMPARE(box.text, QString("\"Boltmender.log\" cannot be written in the folder \"%1\": %2.")
+                               .arg(QString::fromStdString(environment.WorkDir().string()),
+                                    QString(strerror(EFBIG))));
         QCOMPARE(box.icon, MessageIcon::Warning);
         QCOMPARE(box.buttons, MessageButtons::Ok);
     }
+}
+
+// The folder removed as a cleaner would: one box however many entries fail
+// while it is open, and every entry in the log once the folder is back.
+void FaultLogTest::whileTheFailureBoxIsOpenLaterFailuresAreCountedAndEveryEntryIsKept() {
+    WidgetTestEnvironment environment;
+    const fs::path work = environment.WorkDir();
+    const QString folder = QString::fromStdString(work.string());
+    CBoltmenderDlg dialog({}, kShortTimings);
+    environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
+        if (environment.boxes.size() != 1) return;
+        dialog.LogEvent("second");
+        dialog.LogEvent("third");
+    };
+    RunModal(dialog, [&] {
+        fs::remove_all(work);
+        dialog.LogEvent("first");
+        fs::create_directory(work);
+        dialog.LogEvent("fourth");
+        dialog.reject();
+    });
+
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text,
+             QString("\"Boltmender.log\" cannot be opened in the folder \"%1\": %2.")
+                 .arg(folder, QString(strerror(ENOENT))));
+    const QString counted =
+        "2 more entries could not be written to the log file while its failure was shown.";
+    QCOMPARE(EventLogEntries(dialog), QStringList({"first", "second", "third", counted, "fourth"}));
+    static const QRegularExpression timestamp(QString::fromLatin1(kTimestampPattern) + " - ");
+    QString log = QString::fromStdString(LogFileBytes(environment));
+    log.replace(timestamp, QString());
+    QCOMPARE(log, "first\r\r\nsecond\r\r\nthird\r\r\n" + counted + "\r\r\nfourth\r\r\n");
 }
 
 void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce_data() {

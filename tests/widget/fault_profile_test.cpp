@@ -89,6 +89,8 @@ class FaultProfileTest : public QObject {
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved_data();
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved();
     void anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten();
+    void aProgramPathNoEntryCanStartIsReportedWithWhatToDo_data();
+    void aProgramPathNoEntryCanStartIsReportedWithWhatToDo();
     void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data();
     void handWrittenCommandLinesLoadAsWrittenAndSurviveAClose();
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm_data();
@@ -224,7 +226,8 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
-                 platform::AutostartEntryText(platform::ExecutablePath().path));
+                 platform::AutostartEntryText(platform::ExecutablePath().path,
+                                              std::filesystem::current_path().string()));
     }
     // The button's save and the close's save, each reported.
     std::vector<MessageBoxRequest> boxes = std::exchange(environment.boxes, {});
@@ -272,6 +275,47 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
     QVERIFY(LogFileBytes(environment)
                 .ends_with("* ERROR: The autostart entry cannot be written: "
                            "the path of this program cannot be found.\r\r\n"));
+}
+
+void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo_data() {
+    QTest::addColumn<QString>("program");
+    // The report after the entry's path and ": the path of this program holds ".
+    QTest::addColumn<QString>("why");
+    const QString systemd =
+        ", which desktops that start their autostart entries through systemd, such as GNOME and "
+        "KDE, cannot start. Move the program to a folder whose path holds none of these "
+        "characters, then save again.";
+    QTest::newRow("dollar, quote and tab") << "/opt/$it's/a\tb/Boltmender"
+                                           << "\"$\" \"'\" 0x09" + systemd;
+    QTest::newRow("line break and backslash") << "/opt/new\nline\\x/Boltmender"
+                                              << "0x0A \"\\\"" + systemd;
+    QTest::newRow("percent and equals")
+        << "/opt/a=b/100%/Boltmender"
+        << "both \"%\" and \"=\". An entry starts a program whose path holds \"%\" through env, "
+           "which would take a path with \"=\" for a variable to set. Move the program to a "
+           "folder whose path holds neither character, then save again.";
+}
+
+// The program's path is given, as the running program cannot be moved there.
+void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
+    QFETCH(QString, program);
+    QFETCH(QString, why);
+    WidgetTestEnvironment environment;
+    const std::string report = "The autostart entry cannot be written to \"" +
+                               environment.AutostartEntryPath().string() +
+                               "\": the path of this program holds " + why.toStdString();
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        const std::optional<std::string> failure =
+            dialog.SaveAutostartEntry(true, program.toStdString());
+        QVERIFY(failure);
+        QCOMPARE(*failure, report);
+        QVERIFY(!fs::exists(environment.AutostartEntryPath()));
+        dialog.ReportSaveFailure({*failure});
+    });
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text.toStdString(), report);
+    QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
+    QVERIFY(LogFileBytes(environment).ends_with("* ERROR: " + report + "\r\r\n"));
 }
 
 void FaultProfileTest::handWrittenCommandLinesLoadAsWrittenAndSurviveAClose_data() {

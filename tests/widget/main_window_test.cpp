@@ -22,6 +22,11 @@
 
 namespace {
 
+// A control's place in its window, whichever widget holds it.
+QRect InWindow(const QWidget& control) {
+    return QRect(control.mapTo(control.window(), QPoint(0, 0)), control.size());
+}
+
 // What the builder allows for the window manager's frame.
 int TitleBarHeight(const QWidget& window) {
     return window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -104,8 +109,8 @@ void MainWindowTest::controlsFollowTheTemplate() {
         QCOMPARE(control->isEnabled(), enabled);
         QCOMPARE(control->accessibleName(), accessibleName);
         const DialogUnits units(dialog.font());
-        QCOMPARE(control->geometry(), units.ToPixels(dialogUnits.x(), dialogUnits.y(),
-                                                     dialogUnits.width(), dialogUnits.height()));
+        QCOMPARE(InWindow(*control), units.ToPixels(dialogUnits.x(), dialogUnits.y(),
+                                                    dialogUnits.width(), dialogUnits.height()));
         dialog.reject();
     });
 }
@@ -278,7 +283,7 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
         // Every control keeps its share of the window, to within a pixel's rounding.
         for (const BuiltControl& built : controls) {
-            const QRect geometry = built.widget->geometry();
+            const QRect geometry = InWindow(*built.widget);
             const int shorter = built.control->id == IDC_EVENT_LOG ? givenUp : 0;
             QVERIFY(std::abs(geometry.x() - built.control->x * units.HorizontalUnit()) <= 1);
             QVERIFY(std::abs(geometry.bottom() + 1 + shorter -
@@ -313,11 +318,11 @@ void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts() {
         const ControlTemplate& text = *built.control;
         const QRect planned = units.ToPixels(text.x, text.y, text.width, text.height);
         // Grown to the right only, by no more than the text needs.
-        QCOMPARE(label->geometry().topLeft(), planned.topLeft());
+        QCOMPARE(InWindow(*label).topLeft(), planned.topLeft());
         QCOMPARE(label->height(), planned.height());
         QCOMPARE(label->width(), std::max(planned.width(), label->sizeHint().width()));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
-        QVERIFY(label->geometry().right() < window.width());
+        QVERIFY(InWindow(*label).right() < window.width());
     }
 
     // A control beside it on its line, or a group box's frame, is as far as it grows.
@@ -333,10 +338,12 @@ void MainWindowTest::staticTextsAreNeverNarrowerThanTheirTexts() {
     const DialogTemplate crowded{IDD_MAIN, "Crowded", {kShellDialogFace, 8}, 100, 50, 0, kCrowded};
     QWidget other;
     const std::vector<BuiltControl> built = BuildDialog(other, crowded);
-    QCOMPARE(built[0].widget->geometry().right() + 1, built[1].widget->x());
-    const QRect group = built[3].widget->geometry();
+    QCOMPARE(InWindow(*built[0].widget).right() + 1, InWindow(*built[1].widget).x());
+    const QRect group = InWindow(*built[3].widget);
     QVERIFY(built[2].widget->width() > DialogUnits(other.font()).ToPixels(20, 8).width());
-    QVERIFY(built[2].widget->geometry().right() < group.right());
+    QVERIFY(InWindow(*built[2].widget).right() < group.right());
+    // The label inside the group's frame is the group's.
+    QCOMPARE(built[2].widget->parentWidget(), built[3].widget);
 }
 
 void MainWindowTest::anOversizedWindowGivesUpTheLogsHeight() {
@@ -366,9 +373,9 @@ void MainWindowTest::anOversizedWindowGivesUpTheLogsHeight() {
             QRect expected = units.ToPixels(control.x, control.y, control.width, control.height);
             if (control.id == IDC_EVENT_LOG) {
                 expected.setHeight(expected.height() - givenUp);
-                QCOMPARE(widget->geometry(), expected);
+                QCOMPARE(InWindow(*widget), expected);
             } else if (control.id != IDC_STATIC) {
-                QCOMPARE(widget->geometry(), expected);
+                QCOMPARE(InWindow(*widget), expected);
             }
         }
         dialog.reject();

@@ -70,10 +70,14 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.SaveSettings();
         const std::string first = test_support::ReadFile(environment.AutostartEntryPath());
-        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().path));
+        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().path,
+                                                     std::filesystem::current_path().string()));
         QVERIFY(
             first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath().path) +
                        " -auto\n") != std::string::npos);
+        // It starts where the choice was saved from, where this log is.
+        QVERIFY(first.find("\nPath=" + std::filesystem::current_path().string() + "\n") !=
+                std::string::npos);
         // Saving again rewrites the same entry.
         dialog.SaveSettings();
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()), first);

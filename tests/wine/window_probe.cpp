@@ -11,6 +11,10 @@
 //   window_probe iconic TITLE              1 or 0
 //   window_probe focus TITLE               the ID of the window's control with the keyboard
 //                                          focus; 0 for the window itself, none for no focus
+//   window_probe fit TITLE                 one line a visible static text: the width it has,
+//                                          the width its text needs in the templates' font, 1 when
+//                                          it overlaps another control (a group box around
+//                                          it aside) else 0, and its text
 //   window_probe kill PID                  ends the process as a task manager would
 //   window_probe alive PID                 1 while the process runs, else 0
 // Exit status 2 when no visible window has that exact title.
@@ -123,6 +127,44 @@ int wmain(int argc, wchar_t** argv) {
             Print("none");
         } else {
             Print(std::to_string(thread.hwndFocus == window ? 0 : GetDlgCtrlID(thread.hwndFocus)));
+        }
+        return 0;
+    }
+    if (command == L"fit") {
+        const std::vector<HWND> children = Children(window);
+        for (HWND child : children) {
+            if (ClassName(child) != L"Static" || !IsWindowVisible(child)) continue;
+            if (GetWindowLongW(child, GWL_STYLE) & SS_ICON) continue;
+            const std::wstring text = WindowText(child);
+            RECT rect{};
+            GetWindowRect(child, &rect);
+            // Another process's font handle means nothing here: the font the
+            // dialog manager makes for the templates' "MS Shell Dlg" at 8 points.
+            const HDC dc = GetDC(child);
+            const HFONT font =
+                CreateFontW(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                            FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
+            const HGDIOBJ previous = SelectObject(dc, font);
+            RECT needed{0, 0, 0, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                      DT_CALCRECT | DT_SINGLELINE);
+            SelectObject(dc, previous);
+            DeleteObject(font);
+            ReleaseDC(child, dc);
+            bool overlaps = false;
+            for (HWND other : children) {
+                RECT them{}, common{};
+                GetWindowRect(other, &them);
+                const bool around = (GetWindowLongW(other, GWL_STYLE) & 0xF) == BS_GROUPBOX &&
+                                    ClassName(other) == L"Button";
+                if (other != child && IsWindowVisible(other) && !around &&
+                    IntersectRect(&common, &rect, &them))
+                    overlaps = true;
+            }
+            Print(std::to_string(rect.right - rect.left) + "\t" +
+                  std::to_string(needed.right - needed.left) + "\t" + (overlaps ? "1" : "0") +
+                  "\t" + Utf8(text));
         }
         return 0;
     }
