@@ -12,6 +12,7 @@
 #include "app/main_window_logic.h"
 #include "app/modal_scope.h"
 #include "event_log_box.h"
+#include "minimized_focus.h"
 #include "win32_handles.h"
 
 class CBoltmenderDlg : public MainWindowLogic {
@@ -71,6 +72,7 @@ class CBoltmenderDlg : public MainWindowLogic {
     EventLogBox m_logBox;
     std::optional<ModalScope> m_systemMenuLoop;
     std::optional<ModalScope> m_sizeMoveLoop;
+    MinimizedFocus m_minimizedFocus;
     int m_nResult = IDCANCEL;
     int m_nWaitCursors = 0;
 };
