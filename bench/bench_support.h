@@ -75,6 +75,10 @@ struct Child {
 // the monitor started, whose ids it keeps to itself, are found too.
 std::vector<Child> ListChildren();
 
+// Ends the process at once (SIGKILL, TerminateProcess) and leaves the reaping
+// to whoever started it.
+void KillProcess(ProcessId pid);
+
 // Waits for each to end but leaves the reaping to the process handle that holds
 // it: on POSIX a pid reaped behind the handle's back could be reused by a
 // stranger before the handle goes.

@@ -82,6 +82,8 @@ std::vector<Child> ListChildren() {
     return children;
 }
 
+void KillProcess(ProcessId pid) { ::kill(pid, SIGKILL); }
+
 void KillChildren() {
     for (const Child& child : ListChildren()) {
         ::kill(child.pid, SIGKILL);

@@ -112,6 +112,13 @@ std::vector<Child> ListChildren() {
     return children;
 }
 
+void KillProcess(ProcessId pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (process == nullptr) return;
+    ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
+
 void KillChildren() {
     ForEachChild(PROCESS_TERMINATE | SYNCHRONIZE, [](DWORD, HANDLE process) {
         ::TerminateProcess(process, 1);

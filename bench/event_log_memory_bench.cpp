@@ -1,96 +1,185 @@
-// Prints the resident memory of the real main window after more and more
-// relaunch entries, to show that the log box stays flat however long the
-// utility runs. Only prints: a figure is never a reason to fail.
+// Prints the memory of the real main window after more and more relaunch
+// entries, to show that the log box stays flat however long the utility runs.
+// The entries come the way the monitoring thread sends them: posted from a
+// thread of their own to the window's thread, and handed to the window by the
+// real message pump while its event loop runs, lays out and paints. Only
+// prints: a figure is never a reason to fail.
 //
-// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, in a
-// temporary working folder (the log file) and config folder (the profile).
+// On the X server that DISPLAY names (Qt's xcb platform), unless there is none
+// or --offscreen is given, or QT_QPA_PLATFORM says otherwise; in a temporary
+// working folder (the log file) and config folder (the profile).
 
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/thread_message_pump.h"
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/event_log_bound.h"
+#include "frontend/qt/qt_wake.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
 #include "window_bench_support.h"
 
 namespace {
 
+// The window's message pump with a count of the entries it has handed on: it
+// takes the wake-ups of the thread's queue over from the window's own pump and
+// hands each message to the window's logic, as that pump does.
+class CountingPump {
+  public:
+    CountingPump(MainWindowLogic& logic, std::atomic<int>& handled)
+        : m_wake([this, &logic, &handled] {
+              while (std::optional<platform::ThreadMessage> message = m_pump.Take()) {
+                  logic.PreTranslateMessage(*message);
+                  handled.fetch_add(1);
+                  handled.notify_one();
+              }
+          }),
+          m_pump([this] { m_wake.Wake(); }) {}
+
+  private:
+    QtWake m_wake;
+    ThreadMessagePump m_pump;
+};
+
 namespace fs = std::filesystem;
 
 constexpr int kCheckpoints[] = {10, 10000, 100000, 1000000};
 // The target: a million entries cost at most this many times what ten do.
 constexpr double kTarget = 1.15;
-// Layout and painting run as often as a window that gets an entry now and then.
-constexpr int kEventLoopEvery = 100;
+// Posted together, then waited for, so that the loop lays out and paints
+// between batches as in a window that gets an entry now and then.
+constexpr int kBatch = 100;
 
 struct Checkpoint {
     int entries = 0;
-    long residentKiB = 0;
+    measure::MemoryUsage memory;
     int boxLines = 0;
     long long boxCharacters = 0;
     double seconds = 0;
 };
 
-std::vector<Checkpoint> Measure(CBoltmenderDlg& dialog) {
+// Runs on its own thread while the window's loop runs; `handled` counts the
+// entries the pump has handed to the window.
+std::vector<Checkpoint> PostAndMeasure(CBoltmenderDlg& dialog, const platform::ThreadRef& owner,
+                                       std::atomic<int>& handled, int upTo) {
     const auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
     const auto start = std::chrono::steady_clock::now();
     std::vector<Checkpoint> results;
-    int entries = 0;
+    int posted = 0;
     for (const int checkpoint : kCheckpoints) {
-        while (entries < checkpoint) {
-            // What the monitoring thread posts after a relaunch, taken the way
-            // the application object hands it on.
-            platform::ThreadMessage relaunched{WM_MONITOR_NOTIFY, 1, nullptr};
-            dialog.Logic().PreTranslateMessage(relaunched);
-            if (++entries % kEventLoopEvery == 0) QCoreApplication::processEvents();
+        if (checkpoint > upTo) break;
+        while (posted < checkpoint) {
+            const int batch = std::min(kBatch, checkpoint - posted);
+            for (int i = 0; i < batch; ++i) {
+                platform::PostThreadMessage(
+                    owner, {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, std::time(nullptr)});
+            }
+            posted += batch;
+            for (int seen = handled.load(); seen < posted; seen = handled.load()) {
+                handled.wait(seen);
+            }
+            // Lets the loop finish its pass over the events posted to it, as
+            // it does between two relaunches: Qt drops the events it has
+            // delivered only at the end of a pass, so a stream that never
+            // pauses grows that list without end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        QCoreApplication::processEvents();
-        const double seconds =
+        Checkpoint result;
+        // Read on the window's thread, once its loop has done what the entries left it.
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&] {
+                QCoreApplication::processEvents();
+                result.memory = measure::ReadMemoryUsage();
+                result.boxLines = box->document()->blockCount();
+                result.boxCharacters = box->document()->characterCount();
+            },
+            Qt::BlockingQueuedConnection);
+        result.entries = checkpoint;
+        result.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        results.push_back({entries, measure::ResidentKiB(), box->document()->blockCount(),
-                           box->document()->characterCount(), seconds});
-        std::fprintf(stderr, "%d entries after %.0f s\n", entries, seconds);
+        results.push_back(result);
+        std::fprintf(stderr, "%d entries after %.0f s\n", checkpoint, result.seconds);
     }
     return results;
 }
 
+double Ratio(long value, long first) { return first > 0 ? double(value) / double(first) : 0; }
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    bool offscreen = false;
+    int upTo = kCheckpoints[std::size(kCheckpoints) - 1];
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--offscreen") {
+            offscreen = true;
+        } else if (argument == "--up-to" && i + 1 < argc) {
+            upTo = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "Usage: %s [--offscreen] [--up-to ENTRIES]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (!offscreen && std::getenv("DISPLAY") != nullptr) ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     const bench_support::WindowScratch scratch("event_log_memory_bench");
+    const std::string platformName = std::getenv("QT_QPA_PLATFORM");
 
     std::vector<Checkpoint> results;
     {
         const bench_support::WindowApplication application(argc, argv);
         CBoltmenderDlg dialog({});
+        std::atomic<int> handled = 0;
+        const CountingPump pump(dialog.Logic(), handled);
+        const platform::ThreadRef owner = platform::CurrentThreadQueue();
+        std::thread poster;
         QTimer::singleShot(0, &dialog, [&] {
-            results = Measure(dialog);
-            dialog.reject();
+            poster = std::thread([&] {
+                results = PostAndMeasure(dialog, owner, handled, upTo);
+                QMetaObject::invokeMethod(
+                    &dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+            });
         });
         dialog.DoModal();
+        poster.join();
     }
     const auto logBytes = fs::file_size(scratch.WorkFolder() / MainWindowLogic::kLogFileName);
     fs::current_path(fs::temp_directory_path());
+    if (results.empty()) return 1;
 
     std::printf(
-        "Resident memory of the main window after N relaunch entries (box bound: %d lines)\n",
-        kEventLogMaxLines);
-    std::printf("%10s %12s %12s %14s %10s %14s\n", "entries", "VmRSS KiB", "box lines", "box chars",
-                "seconds", "ratio to 10");
+        "Memory of the main window after N relaunch entries through the message pump, "
+        "on Qt's %s platform (box bound: %d lines)\n",
+        platformName.c_str(), kEventLogMaxLines);
+    std::printf("%10s %10s %10s %10s %10s %10s %12s %9s %12s %12s\n", "entries", "VmRSS KiB",
+                "RssAnon", "PSS", "USS", "box lines", "box chars", "seconds", "VmRSS ratio",
+                "RssAnon ratio");
+    const Checkpoint& first = results.front();
     for (const Checkpoint& c : results) {
-        std::printf("%10d %12ld %12d %14lld %10.1f %14.3f\n", c.entries, c.residentKiB, c.boxLines,
-                    c.boxCharacters, c.seconds,
-                    double(c.residentKiB) / results.front().residentKiB);
+        std::printf("%10d %10ld %10ld %10ld %10ld %10d %12lld %9.1f %12.3f %12.3f\n", c.entries,
+                    c.memory.vmRssKiB, c.memory.rssAnonKiB, c.memory.pssKiB, c.memory.ussKiB,
+                    c.boxLines, c.boxCharacters, c.seconds,
+                    Ratio(c.memory.vmRssKiB, first.memory.vmRssKiB),
+                    Ratio(c.memory.rssAnonKiB, first.memory.rssAnonKiB));
     }
-    const double ratio = double(results.back().residentKiB) / results.front().residentKiB;
-    std::printf("1,000,000 / 10 entries: %.3fx (target at most %.2fx: %s)\n", ratio, kTarget,
-                ratio <= kTarget ? "met" : "NOT met");
+    const Checkpoint& last = results.back();
+    const double ratio = Ratio(last.memory.vmRssKiB, first.memory.vmRssKiB);
+    std::printf("%d / %d entries, VmRSS: %.3fx (target at most %.2fx: %s); RssAnon %.3fx\n",
+                last.entries, first.entries, ratio, kTarget, ratio <= kTarget ? "met" : "NOT met",
+                Ratio(last.memory.rssAnonKiB, first.memory.rssAnonKiB));
     std::printf("log file: %llu bytes, every entry kept\n",
                 static_cast<unsigned long long>(logBytes));
     return 0;

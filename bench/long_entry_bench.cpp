@@ -41,10 +41,24 @@ std::string LongEntry(std::size_t bytes, bool unbroken) {
     return "22/12/25 14.00.00 - Starting the application...\r\n\r\n" + line + "\r\n";
 }
 
+struct Spread {
+    double best = 0;
+    double median = 0;
+    double worst = 0;
+};
+
+Spread SpreadOf(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const std::size_t count = samples.size();
+    const double median =
+        count % 2 != 0 ? samples[count / 2] : (samples[count / 2 - 1] + samples[count / 2]) / 2;
+    return {samples.front(), median, samples.back()};
+}
+
 // One entry in a fresh window, until the event loop has laid it out and
 // painted it: through AppendToEventLog, or put into the box uncut.
-double MillisecondsForEntry(const std::string& entry, bool uncut) {
-    double best = 0;
+Spread MillisecondsForEntry(const std::string& entry, bool uncut) {
+    std::vector<double> samples;
     for (int sample = 0; sample < kSamples; ++sample) {
         double elapsed = 0;
         CBoltmenderDlg dialog({});
@@ -66,11 +80,11 @@ double MillisecondsForEntry(const std::string& entry, bool uncut) {
             dialog.reject();
         });
         dialog.DoModal();
-        best = sample == 0 ? elapsed : std::min(best, elapsed);
+        samples.push_back(elapsed);
         // One sample is enough to show a freeze.
         if (elapsed > 10 * kTargetMs) break;
     }
-    return best;
+    return SpreadOf(std::move(samples));
 }
 
 }  // namespace
@@ -89,23 +103,28 @@ int main(int argc, char* argv[]) {
     if (kilobytes.empty()) kilobytes = {10, 50, 250, 1000};
     const bench_support::WindowApplication application(argc, argv);
 
-    const double shortEntry = MillisecondsForEntry(LongEntry(100, false), false);
-    std::printf("One entry with a long line, in a fresh log box, best of %d, milliseconds\n",
-                kSamples);
+    const Spread shortEntry = MillisecondsForEntry(LongEntry(100, false), false);
+    std::printf(
+        "One entry with a long line, in a fresh log box, %d runs: best, median, worst in ms\n",
+        kSamples);
     std::printf("  (the call, and the layout and painting the event loop does for it; uncut:\n");
     std::printf("  the same entry put into the box whole, up to %zu KB)\n", kLongestUncutKb);
-    std::printf("  the box cuts lines over %lld characters; a 100-byte line: %.1f ms\n",
-                static_cast<long long>(kLongestShownLine), shortEntry);
-    std::printf("  line of  kind        shown   uncut   uncut/shown   shown/%.0f ms target\n",
-                kTargetMs);
+    std::printf("  the box cuts lines over %lld characters; a 100-byte line: median %.1f ms\n",
+                static_cast<long long>(kLongestShownLine), shortEntry.median);
+    std::printf("  (a size too slow to repeat is run once, so its three figures are one)\n");
+    std::printf(
+        "  line of  kind      shown best  median   worst   uncut median  uncut/shown  "
+        "shown worst/%.0f ms target\n",
+        kTargetMs);
     for (const std::size_t kb : kilobytes) {
         for (const bool unbroken : {false, true}) {
             const std::string entry = LongEntry(kb * 1000, unbroken);
-            const double shown = MillisecondsForEntry(entry, false);
-            const double uncut = kb <= kLongestUncutKb ? MillisecondsForEntry(entry, true) : 0;
-            std::printf("  %4zu KB  %-9s %7.1f %7.1f %13.1f %12.2f\n", kb,
-                        unbroken ? "unbroken" : "words", shown, uncut,
-                        uncut > 0 ? uncut / shown : 0, shown / kTargetMs);
+            const Spread shown = MillisecondsForEntry(entry, false);
+            const double uncut =
+                kb <= kLongestUncutKb ? MillisecondsForEntry(entry, true).median : 0;
+            std::printf("  %4zu KB  %-9s %10.1f %7.1f %7.1f %14.1f %12.1f %12.2f\n", kb,
+                        unbroken ? "unbroken" : "words", shown.best, shown.median, shown.worst,
+                        uncut, uncut > 0 ? uncut / shown.median : 0, shown.worst / kTargetMs);
             std::fflush(stdout);
         }
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "bench_support.h"
 #include "monitor/app_monitor.h"
+#include "plain_relaunch_loop.h"
 #include "platform/command_line.h"
 #include "platform/executable_path.h"
 #include "platform/process.h"
@@ -32,7 +34,6 @@ using namespace std::chrono_literals;
 using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
 using FractionalSeconds = std::chrono::duration<double>;
 
-#ifdef _WIN32
 std::string OurProgramPath() {
     const platform::ExecutablePathResult self = platform::ExecutablePath();
     if (!self.Found()) throw "Cannot find our own program: " + SystemErrorText(self.error);
@@ -44,6 +45,7 @@ std::size_t FileNameStart(const std::string& path) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
+#ifdef _WIN32
 // Wine runs a Windows program as a Linux process and its threads as Linux
 // threads, and /proc is there through the drive that maps the root folder.
 // But Wine's server opens the files for its clients, so Z:\proc\self is the
@@ -74,22 +76,25 @@ constexpr const char* kThreadCountsNote = "";
 std::vector<std::filesystem::path> OurProcessFolders() { return {"/proc/self"}; }
 #endif
 
-// A program that sleeps for ten minutes: it never exits by itself within a
-// run, so the monitor never relaunches it. On Windows our own, which is built
-// beside the benchmark.
-std::string ApplicationCommandLine() {
-#ifdef _WIN32
+// A program of ours, built beside the benchmark, that sleeps for ten minutes:
+// it never exits by itself within a run, so the monitor relaunches it only
+// when it is killed.
+std::string SleeperPath() {
     const std::string path = OurProgramPath();
-    return platform::QuoteCommandWord(path.substr(0, FileNameStart(path)) + "sleeper.exe");
+#ifdef _WIN32
+    return path.substr(0, FileNameStart(path)) + "sleeper.exe";
 #else
-    return "sleep 600";
+    return path.substr(0, FileNameStart(path)) + "sleeper";
 #endif
 }
+
+std::string ApplicationCommandLine() { return platform::QuoteCommandWord(SleeperPath()); }
 
 struct Options {
     int stopRuns = 20;
     int wakeSeconds = 60;
     int launchRuns = 200;
+    int kills = 20;
 };
 
 // The folders of our threads in /proc.
@@ -276,6 +281,115 @@ Row MeasureSpawnAlone(const std::string& application, int runs) {
             Format("< %.0f ms", kLaunchTargetMs), Verdict(spawn.p95 < kLaunchTargetMs)};
 }
 
+// When each copy of the sleeper began to run, in the order they began, from
+// the lines they appended to the record.
+struct SleeperStart {
+    ProcessId pid = 0;
+    long long beganNs = 0;
+};
+
+std::vector<SleeperStart> ReadStarts(const std::filesystem::path& record) {
+    std::ifstream in(record);
+    std::vector<SleeperStart> starts;
+    std::string line;
+    // A line still being written has no line end yet.
+    while (std::getline(in, line) && !in.eof()) {
+        std::istringstream fields(line);
+        unsigned long pid = 0;
+        SleeperStart start;
+        if (fields >> pid >> start.beganNs) {
+            start.pid = static_cast<ProcessId>(pid);
+            starts.push_back(start);
+        }
+    }
+    return starts;
+}
+
+std::vector<SleeperStart> WaitForStarts(const std::filesystem::path& record, std::size_t count) {
+    const Clock::time_point giveUp = Clock::now() + 60s;
+    for (;;) {
+        std::vector<SleeperStart> starts = ReadStarts(record);
+        if (starts.size() >= count) return starts;
+        if (Clock::now() > giveUp) {
+            throw Format("The program was not running again 60 s after kill %zu", count - 1);
+        }
+        // The time taken is the replacement's own; how often we look does not change it.
+        Pause(1ms);
+    }
+}
+
+// Kills the sleeper `kills` times, each at a random moment once it has run
+// `settle` and up to half a second more, and gives the time from each kill to
+// the replacement's own start, in milliseconds.
+std::vector<double> TimeKillToRunning(const std::filesystem::path& record, int kills,
+                                      Clock::duration settle) {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> extraMs(0, 500);
+    std::vector<double> latencies;
+    for (std::size_t kill = 0; kill < static_cast<std::size_t>(kills); ++kill) {
+        const SleeperStart running = WaitForStarts(record, kill + 1).back();
+        Pause(settle + std::chrono::milliseconds(extraMs(random)));
+        const long long killedNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
+        KillProcess(running.pid);
+        const SleeperStart replacement = WaitForStarts(record, kill + 2)[kill + 1];
+        latencies.push_back(static_cast<double>(replacement.beganNs - killedNs) / 1e6);
+    }
+    return latencies;
+}
+
+struct RelaunchFigures {
+    Distribution monitor;
+    Distribution plain;
+};
+
+// The monitor with the real check interval, and beside it the plain loop, in
+// the same run and on the same schedule of kills.
+RelaunchFigures MeasureRelaunches(int kills) {
+    const std::string sleeper = SleeperPath();
+    ScratchFolder folder("boltmender-relaunch-bench");
+    RelaunchFigures figures;
+    {
+        Progress(Format("Killing the monitored program %d times...", kills));
+        const std::filesystem::path record = folder / "monitor";
+        MonitorTimings timings;
+        // Short, so that the kills come quickly; a kill inside it would be a failed relaunch.
+        timings.survival = 300ms;
+        CAppMonitor monitor(timings);
+        ChildKiller killer;
+        monitor.Start(platform::QuoteCommandWord(sleeper) + " " +
+                      platform::QuoteCommandWord(record.string()));
+        figures.monitor = Describe(TimeKillToRunning(record, kills, timings.survival + 200ms));
+        monitor.Stop(platform::kWaitForever);
+    }
+    {
+        Progress(Format("Killing the program of a plain %s loop %d times...",
+                        PlainRelaunchLoop::Name(), kills));
+        const std::filesystem::path record = folder / "plain";
+        ChildKiller killer;
+        PlainRelaunchLoop loop(sleeper, record.string());
+        figures.plain = Describe(TimeKillToRunning(record, kills, 500ms));
+    }
+    return figures;
+}
+
+std::vector<Row> RelaunchRows(int kills) {
+    const RelaunchFigures figures = MeasureRelaunches(kills);
+    constexpr double medianTargetMs = 10;
+    constexpr double worstTargetMs = 50;
+    return {
+        {Format("4. Kill to running again (%d kills)", kills),
+         Format("median %.2f ms (%.2fx the plain loop), worst %.2f ms (%.2fx)",
+                figures.monitor.median, figures.monitor.median / figures.plain.median,
+                figures.monitor.max, figures.monitor.max / figures.plain.max),
+         Format("median <= %.0f ms, worst <= %.0f ms", medianTargetMs, worstTargetMs),
+         Verdict(figures.monitor.median <= medianTargetMs && figures.monitor.max <= worstTargetMs)},
+        {Format("   Plain loop (%s)", PlainRelaunchLoop::Name()),
+         Format("median %.2f ms, worst %.2f ms", figures.plain.median, figures.plain.max), "", ""},
+    };
+}
+
 std::string WithoutTrailingSpace(std::string text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     return text;
@@ -319,10 +433,11 @@ void PrintTable(const std::vector<Row>& rows) {
 
 // What follows "Usage: <program> " when the options cannot be read.
 constexpr const char* kUsage =
-    "[--wake-seconds N] [--stop-runs N] [--launch-runs N]\n"
+    "[--wake-seconds N] [--stop-runs N] [--launch-runs N] [--kills N]\n"
     "  --wake-seconds N  how long to count wake-ups (default 60)\n"
     "  --stop-runs N     how many times to time Stop (default 20)\n"
-    "  --launch-runs N   how many times to time each launch (default 200)\n";
+    "  --launch-runs N   how many times to time each launch (default 200)\n"
+    "  --kills N         how many times to kill the program and time its return (default 20)\n";
 
 }  // namespace
 
@@ -332,7 +447,8 @@ int main(int argc, char** argv) {
     if (!ReadOptions(argc, argv,
                      {{"--wake-seconds", &options.wakeSeconds, 1},
                       {"--stop-runs", &options.stopRuns, 1},
-                      {"--launch-runs", &options.launchRuns, 1}},
+                      {"--launch-runs", &options.launchRuns, 1},
+                      {"--kills", &options.kills, 1}},
                      kUsage)) {
         return 2;
     }
@@ -357,6 +473,12 @@ int main(int argc, char** argv) {
         rows.push_back(MeasureOrExplain("   SpawnProcess alone", [&] {
             return MeasureSpawnAlone(application, options.launchRuns);
         }));
+        try {
+            for (Row& row : RelaunchRows(options.kills)) rows.push_back(std::move(row));
+        } catch (const std::string& failure) {
+            rows.push_back({"4. Kill to running again",
+                            "not measured: " + WithoutTrailingSpace(failure), "", ""});
+        }
         std::printf("\nApplication monitor benchmark (application: %s)\n\n", application.c_str());
         PrintTable(rows);
     });

@@ -1,5 +1,6 @@
 #include "app_monitor.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -79,7 +80,12 @@ void CAppMonitor::SetStopRequest(Shared& shared, bool value) {
         std::lock_guard lock(shared.m_cs);
         shared.m_bStop = value;
     }
-    if (value) shared.stopRequested.notify_all();
+    if (value) {
+        shared.stopRequested.notify_all();
+        shared.stopEvent.Set();
+    } else {
+        shared.stopEvent.Reset();
+    }
 }
 
 bool CAppMonitor::IsStopRequested(Shared& shared) {
@@ -158,18 +164,39 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
     platform::LowerCurrentThreadPriority();
     const MonitorClock& clock = *shared.clock;
     MonitorClock::TimePoint last = clock.Now();
+    // Cleared when the application's end cannot be awaited, until the next
+    // check, which may bring a process whose end can.
+    bool awaitEnd = true;
     std::unique_lock lock(shared.m_cs);
-    // Sleeps until a check is due or a stop is asked; a stop wakes it at once.
+    // Sleeps until the application ends, a check is due or a stop is asked;
+    // a stop wakes it at once.
     while (!shared.m_bStop) {
         const MonitorClock::TimePoint due = last + shared.timings.checkInterval;
-        if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
-                                            [&shared] { return shared.m_bStop; })) {
+        bool ended = false;
+        if (awaitEnd) {
+            lock.unlock();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                clock.WakeAt(due) - std::chrono::steady_clock::now());
+            const platform::ProcessHandle::EndOrWake woke = shared.m_hProcess.WaitForEndOrWake(
+                shared.stopEvent, std::max(left, std::chrono::milliseconds(0)));
+            lock.lock();
+            using EndOrWake = platform::ProcessHandle::EndOrWake;
+            if (woke == EndOrWake::Woken) continue;
+            if (woke == EndOrWake::Unwatched) {
+                awaitEnd = false;
+                continue;
+            }
+            ended = woke == EndOrWake::Ended;
+        } else if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
+                                                   [&shared] { return shared.m_bStop; })) {
             break;
         }
-        if (clock.Now() < due) continue;
+        // The check the interval would have made, made now.
+        if (!ended && clock.Now() < due) continue;
         lock.unlock();
         CheckApplication(shared);
         last = clock.Now();
+        awaitEnd = true;
         lock.lock();
     }
     lock.unlock();

@@ -12,6 +12,7 @@
 #include "monitor_clock.h"
 #include "platform/process.h"
 #include "platform/thread_messages.h"
+#include "platform/wake_event.h"
 #include "platform/worker_thread.h"
 
 // Posted to the owner thread given to Start after each relaunch, and when a
@@ -30,8 +31,10 @@ inline constexpr std::uintptr_t kMonitorCheckFailed = 2;
 struct MonitorTimings {
     // A launch counts only when the process is still running after this long.
     std::chrono::milliseconds survival{5000};
-    // The application is checked once more than ten whole seconds have passed
-    // since the previous check ended: the first whole second past ten.
+    // The application is started again as soon as it ends. Where its end
+    // cannot be awaited, and as a safety net, it is also checked once more
+    // than ten whole seconds have passed since the previous check ended: the
+    // first whole second past ten.
     std::chrono::milliseconds checkInterval{11000};
 };
 
@@ -62,7 +65,10 @@ class CAppMonitor {
         MonitorTimings timings;
         std::shared_ptr<const MonitorClock> clock;
         std::mutex m_cs;  // guards m_bStop only
+        // A stop request wakes the thread through both: the event where it
+        // waits on the application's end as well, the condition otherwise.
         std::condition_variable stopRequested;
+        platform::WakeEvent stopEvent;
         std::string m_strCommandLine;
         // m_strCommandLine prepared once by Start, so that every relaunch
         // passes the same arguments whatever has changed since.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/wake_event.h"
 
 #ifdef _WIN32
 #include "platform/win32/unique_handle.h"
@@ -52,6 +53,13 @@ class ProcessHandle {
     // retried, other errors a few times): that says nothing about whether the
     // process runs, and *error, when given, says why.
     WaitResult Wait(std::chrono::milliseconds timeout, int* error = nullptr) const;
+
+    enum class EndOrWake { Ended, Woken, TimedOut, Unwatched };
+    // Waits up to the time-out for the process to end or `wake` to be set,
+    // Woken when both have. Unwatched, at once or when the wait fails, where
+    // the end cannot be awaited so (no process, no event, a child tracked by
+    // its pid alone): the caller then has to look at the process itself.
+    EndOrWake WaitForEndOrWake(const WakeEvent& wake, std::chrono::milliseconds timeout) const;
 
     void Close();
 

@@ -15,7 +15,7 @@ fi
 if [[ "$set_name" == test ]]; then
   packages+=("${windows_packages[@]}")
   packages+=(libgtest-dev libbenchmark-dev clang-format xvfb xauth openbox xdotool x11-utils
-             imagemagick xclip wmctrl libxcb1-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
+             imagemagick xclip wmctrl libxcb1-dev libxcb-damage0-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
              fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq
              dbus-daemon dbus-bin dbus-session-bus-common dunst at-spi2-core python3 python3-pyatspi
              gir1.2-atspi-2.0 dash weston libweston-10-dev qt6-wayland)

@@ -163,6 +163,9 @@ INT_PTR CBoltmenderDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_EXITSIZEMOVE:
             m_sizeMoveLoop.reset();
             return FALSE;
+        case WM_SIZE:
+            m_minimizedFocus.OnSize(m_hWnd, wParam);
+            return FALSE;
         case WM_SETCURSOR:
             if (!OnSetCursor()) return FALSE;
             SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
@@ -190,8 +193,9 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
     m_logic.CompleteStartup();
-    // The focus goes to the first control in tab order.
-    return TRUE;
+    // The focus goes to the first control in tab order, unless "-auto" has
+    // minimized the window: then it goes there when the window is restored.
+    return MinimizedFocus::TakesInitialFocus(m_hWnd);
 }
 
 void CBoltmenderDlg::AppendAboutMenuItem() {

@@ -11,6 +11,7 @@
 
 #include "app/main_window_logic.h"
 #include "event_log_box.h"
+#include "minimized_focus.h"
 #include "wake_window.h"
 #include "win32_handles.h"
 
@@ -75,6 +76,7 @@ class CBoltmenderDlg : public MainWindowView {
     EventLogBox m_logBox;
     std::optional<NestedLoops::Scope> m_systemMenuLoop;
     std::optional<NestedLoops::Scope> m_sizeMoveLoop;
+    MinimizedFocus m_minimizedFocus;
     int m_nResult = IDCANCEL;
     int m_nWaitCursors = 0;
 };

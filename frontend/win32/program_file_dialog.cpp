@@ -29,6 +29,24 @@ std::wstring FilterList() {
     return filter;
 }
 
+using OpenFileDialog = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// The dialog's library brings shell32 and a dozen more with it, megabytes of
+// private memory under Wine: it is loaded when Browse... is first used, from
+// the system folder only, and kept for the rest of the run. Null when it
+// cannot be had.
+OpenFileDialog OpenFileDialogFunction() {
+    static const OpenFileDialog function = []() -> OpenFileDialog {
+        const HMODULE library =
+            LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (library == nullptr) return nullptr;
+        // Through the type that every function pointer may pass as.
+        return reinterpret_cast<OpenFileDialog>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "GetOpenFileNameW")));
+    }();
+    return function;
+}
+
 // The dialog may leave the working folder where the user browsed; the log
 // file and every launch are relative to the folder the program started in.
 class WorkingFolderKept {
@@ -63,7 +81,9 @@ std::optional<std::string> ChooseProgramFile(HWND owner) {
     dialog.nMaxFile = kLongestPath;
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON |
                    OFN_ENABLESIZING;
+    const OpenFileDialog openFileDialog = OpenFileDialogFunction();
+    if (openFileDialog == nullptr) return std::nullopt;
     const WorkingFolderKept workingFolder;
-    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+    if (!openFileDialog(&dialog)) return std::nullopt;
     return platform::Utf8FromUtf16(path.data());
 }

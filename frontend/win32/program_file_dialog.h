@@ -6,5 +6,6 @@
 #include <optional>
 #include <string>
 
-// The chosen file's full path as UTF-8; empty when the user cancelled.
+// The chosen file's full path as UTF-8; empty when the user cancelled or the
+// dialog could not be shown.
 std::optional<std::string> ChooseProgramFile(HWND owner);

@@ -162,6 +162,24 @@ ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout,
     return result;
 }
 
+ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
+                                                         std::chrono::milliseconds timeout) const {
+    if (m_pid <= 0 || !m_pidfd.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        pollfd entries[] = {{wake.Descriptor(), POLLIN, 0}, {m_pidfd.Get(), POLLIN, 0}};
+        const int ready = ::poll(entries, 2, MillisecondsLeft(deadline));
+        if (ready == 0) return EndOrWake::TimedOut;
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return EndOrWake::Unwatched;
+        }
+        if (entries[0].revents & POLLIN) return EndOrWake::Woken;
+        if (entries[1].revents & POLLIN) return EndOrWake::Ended;
+        return EndOrWake::Unwatched;
+    }
+}
+
 void ProcessHandle::Close() {
     if (m_pid <= 0) return;
     if (!TryReap(m_pid)) ReapWhenEnded(m_pid);

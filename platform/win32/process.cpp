@@ -68,6 +68,23 @@ ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout,
     return WaitResult::Failed;
 }
 
+ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
+                                                         std::chrono::milliseconds timeout) const {
+    if (!m_process.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+    // The event first: when both are signalled, the lower index is reported.
+    HANDLE handles[] = {wake.NativeHandle(), m_process.Get()};
+    switch (::WaitForMultipleObjects(2, handles, FALSE, WaitMilliseconds(timeout))) {
+        case WAIT_OBJECT_0:
+            return EndOrWake::Woken;
+        case WAIT_OBJECT_0 + 1:
+            return EndOrWake::Ended;
+        case WAIT_TIMEOUT:
+            return EndOrWake::TimedOut;
+        default:
+            return EndOrWake::Unwatched;
+    }
+}
+
 void ProcessHandle::Close() { m_process.Reset(); }
 
 PreparedCommand PrepareCommand(const std::string& commandLine) {

@@ -44,7 +44,7 @@ using MonitorTest = ChildProcessTest;
 
 class RestartTest : public MonitorTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(RestartTest, RestartsTheApplicationAtEveryCheckHoweverItEnded) {
+TEST_P(RestartTest, RestartsTheApplicationHoweverItEnded) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded(std::string("sleep 0.6; ") + GetParam()));
     for (int restart = 0; restart < 2; ++restart) {
@@ -266,10 +266,34 @@ class ManualClock : public MonitorClock {
     std::atomic<std::int64_t> m_now{std::chrono::nanoseconds(std::chrono::hours(1)).count()};
 };
 
-TEST_F(MonitorTest, ChecksFollowTheMonitorsClockAndComeOncePastTenWholeSeconds) {
+// With no check due for an hour, every relaunch comes from the program's end.
+TEST_F(MonitorTest, AProgramIsStartedAgainAtItsEndNotAtTheNextCheck) {
+    CAppMonitor monitor({std::chrono::milliseconds(300), std::chrono::hours(1)});
+    monitor.Start(Recorded("exec sleep 30"));
+    for (std::size_t kills = 1; kills <= 3; ++kills) {
+        ASSERT_EQ(Pids().size(), kills);
+        KillAll({Pids().back()});
+        std::optional<ThreadMessage> message = NextMessage(30s);
+        ASSERT_TRUE(message) << "kill " << kills;
+        EXPECT_EQ(message->wParam, kMonitorRestarted);
+        ASSERT_TRUE(WaitUntil([&] { return Pids().size() == kills + 1; }, 30s));
+        EXPECT_TRUE(IsAlive(Pids().back()));
+    }
+    // One relaunch for each end, and a stop still wakes the thread at once.
+    EXPECT_FALSE(NextMessage(500ms));
+    monitor.Stop(platform::kWaitForever);
+    EXPECT_EQ(Pids().size(), 4u);
+}
+
+// A program tracked by its pid alone cannot be awaited: the checks find its
+// end, on the monitor's clock, once past ten whole seconds.
+TEST_F(MonitorTest, WithoutAPidfdChecksFollowTheMonitorsClockAndComeOncePastTenWholeSeconds) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
     auto clock = std::make_shared<ManualClock>();
     CAppMonitor monitor({std::chrono::milliseconds(300), std::chrono::seconds(11)}, clock);
-    monitor.Start(Recorded("sleep 0.4"));
+    // Held while the monitor starts programs, so that none gets a pidfd.
+    std::optional<DescriptorLimit> exhausted(std::in_place);
+    ASSERT_EQ(ThrownText(monitor, Recorded("sleep 0.4")), "");
     // The application has ended, but on the monitor's clock no time has passed.
     EXPECT_FALSE(NextMessage(1500ms));
     clock->Advance(std::chrono::seconds(11) - std::chrono::nanoseconds(1));
@@ -280,6 +304,7 @@ TEST_F(MonitorTest, ChecksFollowTheMonitorsClockAndComeOncePastTenWholeSeconds) 
     EXPECT_EQ(message->wParam, 1u);
     // The interval is counted from the end of that check.
     EXPECT_FALSE(NextMessage(1500ms));
+    exhausted.reset();
     EXPECT_EQ(Pids().size(), 2u);
 }
 

@@ -19,9 +19,10 @@ using namespace std::chrono_literals;
 using namespace test_support;
 using platform::ThreadMessage;
 
-// The application never ends by itself, so the check interval can be short
-// without the survival wait ever deciding a case on a loaded machine.
-constexpr MonitorTimings kTimings{std::chrono::milliseconds(200), std::chrono::milliseconds(300)};
+// The application never ends by itself, so the survival wait can be short
+// without ever deciding a case on a loaded machine. No check comes due: the
+// relaunch follows the program's end.
+constexpr MonitorTimings kTimings{std::chrono::milliseconds(200), std::chrono::hours(1)};
 
 // How the application's executable comes to be: a script run through its
 // "#!" line, or a copied binary, which the kernel maps rather than reads.
@@ -112,10 +113,9 @@ TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {
     ASSERT_NE(failure->text, nullptr);
     EXPECT_EQ(*failure->text, program.string() + fault.text);
 
-    // The monitoring thread ends by itself, and no later check launches or
-    // reports anything.
+    // The monitoring thread ends by itself, and launches or reports nothing more.
     EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threadsMonitoring - 1; }, 10s));
-    EXPECT_FALSE(NextMessage(std::chrono::milliseconds(4 * kTimings.checkInterval)));
+    EXPECT_FALSE(NextMessage(1500ms));
     EXPECT_EQ(Pids().size(), 1u);
     EXPECT_TRUE(ZombieChildren().empty());
 

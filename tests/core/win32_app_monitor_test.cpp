@@ -16,12 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for Wine to have started a program.
-constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::milliseconds(500)};
+// Long enough for Wine to have started a program. No check comes due within a
+// test: a relaunch follows the program's end.
+constexpr MonitorTimings kTimings{std::chrono::milliseconds(3000), std::chrono::hours(1)};
 // For programs that are to end within the survival time, however slowly Wine
 // starts them; a launch that ends returns at once.
 constexpr MonitorTimings kEndsAtOnceTimings{std::chrono::milliseconds(15000),
-                                            std::chrono::milliseconds(500)};
+                                            std::chrono::hours(1)};
 
 // Whether a thread of this process runs at the lowest thread priority.
 bool AThreadOfOursRunsAtTheLowestPriority() {
@@ -106,7 +107,7 @@ TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {
     EXPECT_EQ(message->wParam, kMonitorRestartFailed);
     ASSERT_NE(message->text, nullptr);
     EXPECT_EQ(*message->text, LoadResourceString(IDS_ENDED_AT_ONCE));
-    EXPECT_FALSE(test_support::NextMessage(3 * kEndsAtOnceTimings.checkInterval));
+    EXPECT_FALSE(test_support::NextMessage(1500ms));
 }
 
 struct LaunchFailure {

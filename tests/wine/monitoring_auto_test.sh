@@ -14,6 +14,10 @@ start_windows_utility -AUTO
 x_wait_wm_state "$main" Iconic 30 || fail "the window is $(x_wm_state "$main"), not Iconic"
 [[ "$(probe iconic "$main_title")" == 1 ]] || fail "the program does not see its window minimized"
 
+x_step "minimized, the window holds no keyboard focus (a focused edit would blink its caret)"
+[[ "$(probe focus "$main_title")" == none ]] ||
+    fail "control $(probe focus "$main_title") has the focus in the minimized window"
+
 x_step "the log holds the starting and the started entries; the window shows monitoring"
 wait_for_entry "Starting the application..." 30 || fail "no starting entry"
 wait_for_entry "Command line: $watched_line" 5 || fail "the starting entry names another command line"

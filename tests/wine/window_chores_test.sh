@@ -18,6 +18,8 @@ centred_on_screen() {
     ((dx * dx <= 100 && dy * dy <= 100))
 }
 
+focus_on_a_control() { [[ "$(probe focus "$main_title")" =~ ^[1-9][0-9]*$ ]]; }
+
 watch_recorded_program
 
 x_step "started with -auto, the window comes up minimized and monitoring"
@@ -32,6 +34,9 @@ x_wait_until 10 "the window is not centred: $(x_geometry "$(x_toplevel "$main")"
 [[ -z "$(x_transient_for "$main")" ]] || fail "the window belongs to another window"
 xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
     fail "the window has no taskbar entry"
+# Minimized it held no focus; restored, a control has it again, as after a start.
+x_wait_until 10 "" focus_on_a_control ||
+    fail "restored, the focus is on \"$(probe focus "$main_title")\", not on a control"
 
 x_step "it shows the program's icon, big and small, drawn"
 icons=$(x_icon_sizes "$main")

@@ -9,6 +9,8 @@
 //   window_probe enabled TITLE ID          1 or 0
 //   window_probe center TITLE ID           the control's middle on the screen: X Y
 //   window_probe iconic TITLE              1 or 0
+//   window_probe focus TITLE               the ID of the window's control with the keyboard
+//                                          focus; 0 for the window itself, none for no focus
 //   window_probe fit TITLE                 one line a visible static text: the width it has,
 //                                          the width its text needs in the templates' font, 1 when
 //                                          it overlaps another control (a group box around
@@ -115,6 +117,17 @@ int wmain(int argc, wchar_t** argv) {
     if (!window) return 2;
     if (command == L"iconic") {
         Print(IsIconic(window) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"focus") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread)) return 1;
+        if (thread.hwndFocus == nullptr) {
+            Print("none");
+        } else {
+            Print(std::to_string(thread.hwndFocus == window ? 0 : GetDlgCtrlID(thread.hwndFocus)));
+        }
         return 0;
     }
     if (command == L"fit") {

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The real program at rest, on Linux and under Wine, on a private Xvfb with
+# openbox: the context switches of every one of its threads, per minute, with
+# its window minimized as "-auto" leaves it (still the active window) and shown; its
+# memory; under Wine also its wine server's switches, and a plain Win32 window
+# beside it. Prints figures; a figure never makes it fail.
+# Usage: program_switches_bench.sh [--seconds N] [--linux-build DIR] [--windows-build DIR]
+set -euo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+seconds=60 linux_build=build windows_build=build-windows
+usage="usage: program_switches_bench.sh [--seconds N] [--linux-build DIR] [--windows-build DIR]"
+while (($#)); do
+    case $1 in
+    --seconds) seconds=${2:?$usage} ;;
+    --linux-build) linux_build=${2:?$usage} ;;
+    --windows-build) windows_build=${2:?$usage} ;;
+    *) echo "$usage" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "$usage" >&2; exit 2; }
+linux_program=$(realpath "$linux_build/frontend/qt/Boltmender")
+linux_sleeper=$(realpath "$linux_build/bench/sleeper")
+windows_program=$(realpath -m "$windows_build/frontend/win32/Boltmender.exe")
+windows_sleeper=$(realpath -m "$windows_build/bench/windowless_sleeper.exe")
+plain_window=$(realpath -m "$windows_build/bench/plain_window.exe")
+# The Windows targets, on Windows' own 2 per minute of a check (about 5.5).
+readonly minimized_target=30
+
+# shellcheck source-path=SCRIPTDIR source=../tests/e2e/utility_helpers.sh
+source "$here/../tests/e2e/utility_helpers.sh"
+x_session_start ""
+
+# Per-thread switches (voluntary + involuntary), keyed by tid, of the last snapshot.
+declare -A first_cs=() thread_name=()
+snapshot() {
+    local pid=$1 task field value cs
+    declare -gA snap_cs=()
+    for task in /proc/"$pid"/task/*; do
+        cs=0
+        while read -r field value; do
+            [[ "$field" == voluntary_ctxt_switches: || "$field" == nonvoluntary_ctxt_switches: ]] &&
+                cs=$((cs + value))
+        done <"$task/status" 2>/dev/null || continue
+        snap_cs[${task##*/}]=$cs
+        thread_name[${task##*/}]=$(<"$task/comm") 2>/dev/null || true
+    done
+}
+
+# Prints "<name>  <per minute>" for every thread of <pid> over <seconds>, then
+# the total; a thread that began meanwhile counts from 0.
+count_switches() {
+    local label=$1 pid=$2 tid total=0 rate
+    snapshot "$pid"
+    first_cs=()
+    for tid in "${!snap_cs[@]}"; do first_cs[$tid]=${snap_cs[$tid]}; done
+    sleep "$seconds"
+    snapshot "$pid"
+    printf '  %s (pid %s), context switches per minute, each thread:\n' "$label" "$pid"
+    for tid in $(printf '%s\n' "${!snap_cs[@]}" | sort -n); do
+        rate=$(awk -v d=$((snap_cs[$tid] - ${first_cs[$tid]:-0})) -v s="$seconds" 'BEGIN { printf "%.1f", d * 60 / s }')
+        total=$((total + snap_cs[$tid] - ${first_cs[$tid]:-0}))
+        printf '    %-8s %-16s %8s\n' "$tid" "${thread_name[$tid]:-?}" "$rate"
+    done
+    last_rate=$(awk -v d="$total" -v s="$seconds" 'BEGIN { printf "%.1f", d * 60 / s }')
+    printf '    %-25s %8s\n' "all threads" "$last_rate"
+}
+
+# Prints RssAnon, PSS and USS (Private_Clean + Private_Dirty) of <pid> in KiB.
+memory() {
+    local anon
+    anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$1/status")
+    awk -v anon="$anon" '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { uss += $2 }
+        END { printf "RssAnon %d KiB, PSS %d KiB, USS %d KiB\n", anon, pss, uss }' "/proc/$1/smaps_rollup"
+}
+
+# The wine server of our prefix.
+our_wineserver() {
+    local pid
+    for pid in $(pgrep -x 'wineserver(64)?' || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return 0; }
+    done
+    return 1
+}
+
+# The processes of our prefix, the wine server's clients, and what each has
+# switched in all: "<pid> <name> <switches>" a line.
+prefix_processes() {
+    local pid
+    for pid in $(pgrep . || true); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        echo "$pid $(<"/proc/$pid/comm") $(cat /proc/"$pid"/task/*/status 2>/dev/null |
+            awk '/ctxt_switches/ { s += $2 } END { print s + 0 }')"
+    done 2>/dev/null
+}
+
+# Prints the growth per minute of each process in <before> and <after>
+# (prefix_processes' lines), busiest first.
+process_rates() {
+    awk -v s="$seconds" 'NR == FNR { before[$1] = $3; next }
+        { printf "    %-8s %-16s %8.1f\n", $1, $2, ($3 - (($1 in before) ? before[$1] : 0)) * 60 / s }' \
+        <(echo "$1") <(echo "$2") | sort -k3 -nr
+}
+
+# Whether window <id> is the window manager's active window.
+is_active() {
+    local active
+    active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')
+    ((active == $1)) 2>/dev/null && echo "active" || echo "not active"
+}
+
+# Measures <label>'s process <pid>, window <main>, minimized as it is and then
+# shown; the rows go to the summary.
+declare -a summary=()
+measure_window() {
+    local label=$1 pid=$2 window=$3 server=${4:-} minimized shown
+    echo "$label, window minimized ($(x_wm_state "$window")), $(is_active "$window"):"
+    [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
+    count_switches "$label" "$pid"
+    minimized=$last_rate
+    if [[ -n "$server" ]]; then
+        echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
+        process_rates "$clients_before" "$(prefix_processes)"
+    fi
+    echo "  $(memory "$pid")"
+    x_activate "$window" || fail "$label's window could not be shown"
+    sleep 2
+    echo "$label, window shown and active:"
+    [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
+    count_switches "$label" "$pid"
+    shown=$last_rate
+    if [[ -n "$server" ]]; then
+        echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
+        process_rates "$clients_before" "$(prefix_processes)"
+    fi
+    echo "  $(memory "$pid")"
+    summary+=("$(printf '%-34s %12s %12s  %s' "$label" "$minimized" "$shown" "$(memory "$pid")")")
+}
+
+echo "Program at rest: ${seconds} s a period, Xvfb $DISPLAY with openbox, $(nproc) processors"
+
+# Linux: the real program with "-auto", keeping the sleeper.
+X_WORK_DIR="$X_SESSION_DIR/linux"
+mkdir -p "$X_WORK_DIR"
+write_profile "$linux_sleeper $X_SESSION_DIR/linux.record"
+x_start_program "$linux_program" -auto
+linux_pid=$X_LAST_PID
+main=$(wait_for_managed_window "$main_title") || fail "the Linux window did not appear"
+x_wait_wm_state "$main" Iconic 30 || fail "the Linux window is $(x_wm_state "$main"), not minimized"
+wait_for_entry "The application was started successfully." 30 || fail "the Linux program did not start the sleeper"
+sleep 2
+measure_window "Boltmender (Linux, Qt)" "$linux_pid" "$main"
+kill "$linux_pid"
+x_wait_exit "$linux_pid" || true
+kill "$(cut -d' ' -f1 "$X_SESSION_DIR/linux.record")" 2>/dev/null || true
+
+if [[ -x "$windows_program" && -f "$windows_sleeper" ]] && command -v wine >/dev/null; then
+    export WINEPREFIX="$X_SESSION_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >"$X_LOG_DIR/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
+    # The prefix's services go on starting for a while after wineboot returns.
+    sleep 15
+    X_WORK_DIR="$X_SESSION_DIR/windows"
+    mkdir -p "$X_WORK_DIR"
+    record=$(wine winepath -w "$X_SESSION_DIR/windows.record" 2>/dev/null | tr -d '\r')
+    sleeper=$(wine winepath -w "$windows_sleeper" 2>/dev/null | tr -d '\r')
+    wine reg add 'HKCU\Software\Fenwyk\Boltmender\Boltmender' /v CmdLine /t REG_SZ \
+        /d "\"$sleeper\" \"$record\"" /f >/dev/null 2>&1 || fail "could not write the profile"
+    x_start_program wine "$windows_program" -auto
+    windows_pid=$X_LAST_PID
+    main=$(wait_for_managed_window "$main_title") || fail "the Windows window did not appear"
+    x_wait_wm_state "$main" Iconic 30 || fail "the Windows window is $(x_wm_state "$main"), not minimized"
+    wait_for_entry "The application was started successfully." 60 || fail "the Windows program did not start the sleeper"
+    sleep 2
+    server=$(our_wineserver) || fail "no wine server for $WINEPREFIX"
+    measure_window "Boltmender.exe (Wine)" "$windows_pid" "$main" "$server"
+    kill "$windows_pid"
+    x_wait_exit "$windows_pid" || true
+
+    if [[ -f "$plain_window" ]]; then
+        x_start_program wine "$plain_window"
+        plain_pid=$X_LAST_PID
+        plain=$(wait_for_managed_window "Plain Win32 Window") || fail "the plain window did not appear"
+        x_activate "$plain" || true
+        xdotool windowminimize "$plain"
+        x_wait_wm_state "$plain" Iconic 30 || fail "the plain window did not minimize"
+        sleep 2
+        measure_window "plain Win32 window (Wine)" "$plain_pid" "$plain" "$server"
+        kill "$plain_pid"
+        x_wait_exit "$plain_pid" || true
+    fi
+    wineserver -k 2>/dev/null || true
+else
+    echo "(the Windows build is not there: $windows_program)"
+fi
+
+echo
+printf '%-34s %12s %12s  %s\n' "switches per minute, all threads" minimized shown "memory when shown"
+printf '%s\n' "${summary[@]}"
+echo "Target: Boltmender.exe minimized with the focus at most $minimized_target per minute"
