@@ -3,6 +3,7 @@
 // the front end's.
 #pragma once
 
+#include <exception>
 #include <functional>
 
 // The front end's part of a wait.
@@ -20,12 +21,7 @@ class BusyLoop {
     virtual void Done() = 0;
 };
 
-// Runs `call` on a thread of its own and returns once it has returned,
-// rethrowing what it threw, with `loop` running meanwhile. Thread messages are
-// held and handled before this returns, so that whatever the caller logs next
-// comes after them; a failure's box waits until the wait is over. `call` must
-// not touch windows, nor anything the user-interface thread uses meanwhile.
-void RunWhileBusy(const std::function<void()>& call, BusyLoop& loop);
-
-// Whether RunWhileBusy is waiting: no other command may start meanwhile.
-bool IsBusy();
+// Runs `call` on a thread of its own and returns once it has returned, with
+// `loop` running meanwhile; what it threw, if anything. `call` must not touch
+// windows, nor anything the user-interface thread uses meanwhile.
+std::exception_ptr RunWithLoop(const std::function<void()>& call, BusyLoop& loop);

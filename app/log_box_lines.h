@@ -7,6 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "log_box_limits.h"
+
+// Which lines the log box keeps: it counts the lines of what the box is given
+// and says when the oldest are to go, a batch at a time.
+class LogBoxLines {
+  public:
+    explicit LogBoxLines(int maxLines = kEventLogMaxLines) : m_maxLines(maxLines) {}
+
+    // Counts the lines `text` adds to the box (each line break, CR LF, a lone
+    // CR or a lone LF, ends one; a last line without one is continued by the
+    // next text); how many of the oldest lines go now.
+    int Add(std::string_view text);
+
+  private:
+    int m_maxLines;
+    int m_lines = 0;
+    bool m_bLastLineOpen = false;
+};
+
 // `text` with each of its line breaks (CR LF, a lone CR or a lone LF) written
 // as `lineBreak`, the one the box breaks its lines at.
 std::string WithLineBreaks(std::string_view text, std::string_view lineBreak);

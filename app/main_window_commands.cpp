@@ -2,7 +2,6 @@
 #include <exception>
 
 #include "main_window_logic.h"
-#include "modal_scope.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
 #include "res/messages.h"
@@ -27,13 +26,36 @@ class WaitCursorScope {
 
 }  // namespace
 
+std::span<const MainWindowLogic::Command> MainWindowLogic::Commands() {
+    static const Command commands[] = {
+        {IDC_START, &MainWindowLogic::OnStartMonitoring},
+        {IDC_STOP, &MainWindowLogic::OnStopMonitoring},
+        {IDC_SAVE_SETTINGS, &MainWindowLogic::OnSaveSettings},
+        {IDC_BROWSE, &MainWindowLogic::OnBrowse},
+        {IDCANCEL, &MainWindowLogic::OnCancel},
+        {IDM_ABOUT, &MainWindowLogic::OnAbout},
+    };
+    return commands;
+}
+
+bool MainWindowLogic::OnCommand(int id) {
+    // While a command waits, nothing else starts.
+    if (IsBusy()) return true;
+    for (const Command& command : Commands()) {
+        if (command.id != id) continue;
+        (this->*command.handler)();
+        return true;
+    }
+    return false;
+}
+
 void MainWindowLogic::OnStartMonitoring() {
     // Only one command waits at a time: the monitor is not to be called twice at once.
     if (IsBusy()) return;
-    const std::string commandLine = CommandLineText();
+    const std::string commandLine = m_view.CommandLineText();
     std::string errorText;
     {
-        const WaitCursorScope waiting(*this);
+        const WaitCursorScope waiting(m_view);
         try {
             // Refused before it is logged: a line break in it would forge entries.
             if (const platform::CommandLineRefusal refusal =
@@ -45,7 +67,7 @@ void MainWindowLogic::OnStartMonitoring() {
             // The notifications go to this thread, whichever thread waits for the launch.
             const platform::ThreadRef userInterface = platform::CurrentThreadQueue();
             RunWhileBusy([&] { m_monitor.Start(commandLine, userInterface); });
-            if (!IsIconic()) SetForegroundWindow();
+            if (!m_view.IsIconic()) m_view.SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
         } catch (const std::string& text) {
             errorText = text;
@@ -55,51 +77,60 @@ void MainWindowLogic::OnStartMonitoring() {
     }
     if (!errorText.empty()) {
         LogError(errorText);
-        if (IsIconic()) {
-            NotifyDesktop(errorText);
-            Restore();
-            SetForegroundWindow();
+        if (m_view.IsIconic()) {
+            m_view.NotifyDesktop(errorText);
+            m_view.Restore();
+            m_view.SetForegroundWindow();
         }
         ShowError(errorText);
         return;
     }
-    ShowMonitoringState(true);
+    m_view.ShowMonitoringState(true);
 }
 
 void MainWindowLogic::OnStopMonitoring() {
     if (IsBusy()) return;
     LogEvent(LoadResourceString(IDS_STOPPING));
     {
-        const WaitCursorScope waiting(*this);
+        const WaitCursorScope waiting(m_view);
         // What a relaunch under way reported before the thread ended is logged
         // before the stop is.
-        RunWhileBusy([this] { m_monitor.Stop(platform::INFINITE); });
+        RunWhileBusy([this] { m_monitor.Stop(platform::kWaitForever); });
     }
     LogEvent(LoadResourceString(IDS_STOPPED));
-    ShowMonitoringState(false);
+    m_view.ShowMonitoringState(false);
 }
 
 void MainWindowLogic::OnBrowse() {
-    const std::optional<std::string> chosen = ChooseProgramFile();
+    std::optional<std::string> chosen;
+    {
+        const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
+        chosen = m_view.ChooseProgramFile();
+    }
     if (!chosen) return;
     // The path replaces the whole field, quoted when the command line's rules
     // would otherwise split or expand it.
-    SetCommandLineText(platform::QuoteCommandWord(*chosen));
+    m_view.SetCommandLineText(platform::QuoteCommandWord(*chosen));
 }
 
 void MainWindowLogic::OnSaveSettings() { SaveSettings(); }
 
+void MainWindowLogic::OnAbout() {
+    const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
+    m_view.ShowAboutBox();
+}
+
 void MainWindowLogic::OnClose() {
-    if (IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
+    if (m_view.IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
     SaveSettings();
-    EndDialog(IDCANCEL);
+    m_view.EndDialog(IDCANCEL);
 }
 
 void MainWindowLogic::OnCancel() {
     // Escape is pressed by habit to cancel an edit; while monitoring it must
     // not leave the application unwatched without a word.
-    if (IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
-    EndDialog(IDCANCEL);
+    if (m_view.IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
+    m_view.EndDialog(IDCANCEL);
 }
 
 bool MainWindowLogic::ConfirmCloseWhileMonitoring() {
@@ -129,18 +160,18 @@ void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std
     // The entry and the desktop's notification go out at once; the box, and
     // the return to Idle after it, wait until no box or wait of ours is open.
     LogEvent(text, when);
-    NotifyDesktop(text);
+    m_view.NotifyDesktop(text);
     m_deferredFailures.push_back(std::move(text));
     ShowDeferredFailures();
 }
 
 void MainWindowLogic::ShowDeferredFailures() {
     // A window that has ended asks nothing more; its entries are written.
-    while (!m_bEnded && !ModalScope::IsOpen() && !m_deferredFailures.empty()) {
+    while (!m_bEnded && !m_loops.IsModalOpen() && !m_deferredFailures.empty()) {
         const std::string text = std::move(m_deferredFailures.front());
         m_deferredFailures.pop_front();
         ShowError(text);
-        ShowMonitoringState(false);
+        m_view.ShowMonitoringState(false);
     }
 }
 

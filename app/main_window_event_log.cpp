@@ -34,7 +34,11 @@ void MainWindowLogic::LogError(const std::string& errorText) {
     WriteToLogFile(entry);
 }
 
-void MainWindowLogic::AppendToEventLog(const std::string& text) { AppendToLogBox(text); }
+void MainWindowLogic::AppendToEventLog(const std::string& text) {
+    // Composed once, not with every entry.
+    static const std::string notice = ComposeMessage(MessageId::OlderEntriesNotice, {kLogFileName});
+    m_view.AppendToLogBox(text, m_logBoxLines.Add(text), notice);
+}
 
 void MainWindowLogic::WriteToLogFile(const std::string& text) {
     if (std::optional<platform::FileError> failure = m_logFile.Write(text)) {

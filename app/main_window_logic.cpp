@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <cctype>
 
-#include "modal_scope.h"
 #include "res/resource.h"
 
-MainWindowLogic::MainWindowLogic(std::string commandLineArguments,
+MainWindowLogic::MainWindowLogic(MainWindowView& view, std::string commandLineArguments,
                                  std::unique_ptr<platform::UserProfile> profile,
-                                 MonitorTimings timings)
-    : m_lpCmdLine(std::move(commandLineArguments)),
+                                 MonitorTimings timings, std::function<void()> wake)
+    : m_view(view),
+      m_strCmdLine(std::move(commandLineArguments)),
       m_profile(std::move(profile)),
+      m_loops([this] {
+          m_pump.Post({WM_MODAL_LOOPS_ENDED, 0, nullptr});
+      }),
+      m_pump(std::move(wake)),
       m_monitor(timings) {}
 
 MainWindowLogic::~MainWindowLogic() = default;
 
+int MainWindowLogic::RunMainWindow() {
+    const int result = m_view.DoModal();
+    return result == -1 || m_bStartupFailed ? 1 : 0;
+}
+
 bool MainWindowLogic::CompleteStartup() {
     if (!OpenLogFile(EnterAutoStartFolder())) {
         m_bStartupFailed = true;
-        EndDialog(IDCANCEL);
+        m_view.EndDialog(IDCANCEL);
         return false;
     }
     LoadSettings();
@@ -27,7 +36,7 @@ bool MainWindowLogic::CompleteStartup() {
 }
 
 bool MainWindowLogic::HasAutoSwitch() const {
-    std::string arguments = m_lpCmdLine;
+    std::string arguments = m_strCmdLine;
     std::transform(arguments.begin(), arguments.end(), arguments.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return arguments.find("-auto") != std::string::npos;
@@ -35,8 +44,18 @@ bool MainWindowLogic::HasAutoSwitch() const {
 
 void MainWindowLogic::HandleAutoSwitch() {
     if (!HasAutoSwitch()) return;
-    Minimize();
+    m_view.Minimize();
     OnStartMonitoring();
+}
+
+void MainWindowLogic::DeliverThreadMessages() {
+    // One at a time: a handler may run a nested loop, in which this runs again
+    // and takes the next ones, still in order.
+    while (!m_loops.IsWaiting()) {
+        std::optional<platform::ThreadMessage> message = m_pump.Take();
+        if (!message) return;
+        PreTranslateMessage(*message);
+    }
 }
 
 bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
@@ -47,4 +66,26 @@ bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     if (message.message != WM_MONITOR_NOTIFY) return false;
     OnMonitorNotify(message.wParam, std::move(message.text), message.time);
     return true;
+}
+
+void MainWindowLogic::RunWhileBusy(const std::function<void()>& call) {
+    // Made before the thread, so that it outlives whatever the thread does with it.
+    const std::unique_ptr<BusyLoop> loop = m_view.MakeBusyLoop();
+    std::exception_ptr failure;
+    // A nested loop of ours: the box of a failure reported meanwhile waits
+    // until the command is done.
+    const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
+    {
+        const NestedLoops::Scope wait(m_loops, NestedLoops::Kind::Wait);
+        failure = RunWithLoop(call, *loop);
+    }
+    DeliverThreadMessages();
+    if (failure) std::rethrow_exception(failure);
+}
+
+MessageAnswer MainWindowLogic::ShowMessageBox(const std::string& text, MessageIcon icon,
+                                              MessageButtons buttons) {
+    // Whatever answers, notifications wait until the box is gone.
+    const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
+    return m_view.ShowMessageBox(text, icon, buttons);
 }

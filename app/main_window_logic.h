@@ -1,33 +1,47 @@
-// The main window's logic, written once for every front end: its start-up
-// after the controls exist, the event log, the settings, the commands and the
-// monitor's notifications. A front end derives from it, builds the controls,
-// implements the view and passes the window's events on.
+// The main window's logic, written once for every front end: its run and exit
+// code, its start-up after the controls exist, the commands, the event log,
+// the settings, the monitor's notifications, and the nested loops and waits
+// the window is in. A front end implements the view, holds this and passes
+// the window's events on.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "log_box_lines.h"
 #include "log_file_writer.h"
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
+#include "nested_loops.h"
 #include "platform/text_file.h"
 #include "platform/thread_messages.h"
 #include "platform/user_profile.h"
+#include "thread_message_pump.h"
 
-class MainWindowLogic : public MainWindowView {
+class MainWindowLogic {
   public:
     // `commandLineArguments`: the program's arguments after its name, joined by
-    // blanks, as UTF-8.
-    MainWindowLogic(std::string commandLineArguments,
-                    std::unique_ptr<platform::UserProfile> profile, MonitorTimings timings);
-    ~MainWindowLogic() override;
+    // blanks, as UTF-8. `wake` runs on any thread that posts to this one and
+    // must make this thread call DeliverThreadMessages soon.
+    MainWindowLogic(MainWindowView& view, std::string commandLineArguments,
+                    std::unique_ptr<platform::UserProfile> profile, MonitorTimings timings,
+                    std::function<void()> wake);
+    MainWindowLogic(const MainWindowLogic&) = delete;
+    MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+    ~MainWindowLogic();
 
     static const char* const kLogFileName;
+
+    // Runs the main window to its end; the program's exit code: 0 after a
+    // normal end, 1 when the window could not be made or its start-up failed.
+    int RunMainWindow();
 
     // The start-up once the controls, the menu and the icons are in place:
     // opens the log file, loads the settings, handles "-auto". False when the
@@ -35,20 +49,38 @@ class MainWindowLogic : public MainWindowView {
     bool CompleteStartup();
     bool StartupFailed() const { return m_bStartupFailed; }
 
-    // Offered every message posted to the user-interface thread; returns
-    // whether it was handled.
+    // Handles the messages posted to this thread, in order, unless a command
+    // waits: those come once its wait is over.
+    void DeliverThreadMessages();
+    // Handles one posted message; returns whether it was one of the logic's.
     bool PreTranslateMessage(platform::ThreadMessage& message);
 
-    // The commands.
+    // The window's commands by control id (the buttons, IDCANCEL, IDM_ABOUT),
+    // as each front end's controls send them: nothing starts while a command
+    // waits. Returns whether `id` is a command.
+    bool OnCommand(int id);
+    struct Command {
+        int id;
+        void (MainWindowLogic::*handler)();
+    };
+    // Written once for every front end.
+    static std::span<const Command> Commands();
+
     void OnStartMonitoring();
     void OnStopMonitoring();
     void OnBrowse();
     void OnSaveSettings();
+    void OnAbout();
     // A close request (the title bar's close box, the menu's Close): asks while
     // monitoring, saves the settings and ends.
     void OnClose();
     // The cancel command (Escape): asks while monitoring, ends without saving.
     void OnCancel();
+
+    // Whether a command waits: no other may start, nor may the window close.
+    bool IsBusy() const { return m_loops.IsWaiting(); }
+    // For the front end's own nested loops (menus, moving the window).
+    NestedLoops& Loops() { return m_loops; }
 
     // The event log: ordinary entries carry a timestamp, error entries none.
     void LogEvent(const std::string& message);
@@ -66,14 +98,9 @@ class MainWindowLogic : public MainWindowView {
     // In the log and in a box: what a save could not keep.
     void ReportSaveFailure(const std::vector<std::string>& failures);
 
-    // Whether the dialog has ended (EndDialog was called through OnDialogEnded).
-    bool HasEnded() const { return m_bEnded; }
-
-  protected:
-    // A front end calls this from its EndDialog, so that nothing more is asked.
+    // The view calls this from its EndDialog, so that nothing more is asked.
     void OnDialogEnded() { m_bEnded = true; }
-    // Whatever waited for our boxes and waits to end (see ModalScope).
-    void ShowDeferredFailures();
+    bool HasEnded() const { return m_bEnded; }
 
   private:
     bool OpenLogFile(const std::string& fileName);
@@ -88,14 +115,25 @@ class MainWindowLogic : public MainWindowView {
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);
+    // The boxes of failed relaunches that waited for the nested loops to end.
+    void ShowDeferredFailures();
     void ShowError(const std::string& text);
+    MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons);
+    // Runs `call` on another thread while the view's busy loop keeps the window
+    // alive; the thread's messages are held, then handled before this returns,
+    // so that whatever is logged next comes after them. Rethrows what `call` threw.
+    void RunWhileBusy(const std::function<void()>& call);
 
-    std::string m_lpCmdLine;
+    MainWindowView& m_view;
+    std::string m_strCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
+    NestedLoops m_loops;
+    ThreadMessagePump m_pump;
     CAppMonitor m_monitor;
     LogFileWriter m_logFile;
+    LogBoxLines m_logBoxLines;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
-    // Failed relaunches already logged whose box waits for ours to close.
+    // Failed relaunches already logged whose box waits for the nested loops to end.
     std::deque<std::string> m_deferredFailures;
 };

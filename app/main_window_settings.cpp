@@ -16,8 +16,8 @@ const std::string kAutostartEntryName = "Boltmender";
 
 void MainWindowLogic::LoadSettings() {
     const platform::ProfileSettings settings = m_profile->Load();
-    SetCommandLineText(settings.commandLine);
-    SetAutoStartChecked(settings.autoStart);
+    m_view.SetCommandLineText(settings.commandLine);
+    m_view.SetAutoStartChecked(settings.autoStart);
     // Shown empty, but not gone: the log says which value and why.
     for (const platform::UnreadProfileValue& value : m_profile->UnreadValues()) {
         LogError(UnreadProfileValueText(value));
@@ -25,10 +25,10 @@ void MainWindowLogic::LoadSettings() {
 }
 
 void MainWindowLogic::SaveSettings() {
-    const bool checked = IsAutoStartChecked();
+    const bool checked = m_view.IsAutoStartChecked();
     std::vector<std::string> failures;
     if (const platform::ProfileSaveResult saved =
-            m_profile->Save({CommandLineText(), checked, m_logFile.Folder()});
+            m_profile->Save({m_view.CommandLineText(), checked, m_logFile.Folder()});
         !saved) {
         failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
     }

@@ -1,10 +1,13 @@
 // What the main window shows and asks, as the window's logic sees it. Each
-// front end builds the controls and implements this; the logic is written once.
+// front end builds the controls, implements this and holds the logic, which is
+// written once.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "busy_wait_frame.h"
 
 enum class MessageIcon { Warning, Critical };
 enum class MessageButtons { Ok, YesNo };
@@ -13,6 +16,11 @@ enum class MessageAnswer { Ok, Yes, No };
 class MainWindowView {
   public:
     virtual ~MainWindowView() = default;
+
+    // Makes the window, which runs the logic's CompleteStartup once its
+    // controls exist, then runs the modal loop unless the start-up ended the
+    // dialog; returns IDOK or IDCANCEL, -1 when the window could not be made.
+    virtual int DoModal() = 0;
 
     // The command line field, as UTF-8.
     virtual std::string CommandLineText() const = 0;
@@ -23,21 +31,23 @@ class MainWindowView {
     // monitoring; the focus on the button that goes off moves to the other.
     virtual void ShowMonitoringState(bool monitoring) = 0;
     virtual bool IsStopEnabled() const = 0;
-    // Adds one entry to the log box: UTF-8, its line breaks as CR LF (a lone CR
-    // or LF breaks the line too).
-    virtual void AppendToLogBox(const std::string& entry) = 0;
+    // Adds one entry at the end of the log box: UTF-8, its line breaks as CR LF
+    // (a lone CR or LF breaks the line too). Then the box's `dropOldestLines`
+    // oldest lines go, and `notice` becomes its first line if it is not yet.
+    virtual void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                const std::string& notice) = 0;
 
     // The application's own box, titled with the application name, modal to
-    // the window when it is shown; a ModalScope is held while it is open.
+    // the window when it is shown. The logic holds a modal scope around it, as
+    // around the file dialog and the About box.
     virtual MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
                                          MessageButtons buttons) = 0;
     // The file dialog for the program to monitor; empty when cancelled.
     virtual std::optional<std::string> ChooseProgramFile() = 0;
-    // Runs `call` on another thread while the window stays alive (painted, the
-    // window manager answered, input dropped, thread messages held, then
-    // delivered before this returns); rethrows what `call` threw.
-    virtual void RunWhileBusy(const std::function<void()>& call) = 0;
-    virtual bool IsBusy() const = 0;
+    virtual void ShowAboutBox() = 0;
+    // The local loop of a command's wait, made before the wait's thread: it
+    // keeps the window alive (painted, the system answered, input dropped).
+    virtual std::unique_ptr<BusyLoop> MakeBusyLoop() = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
 
@@ -49,6 +59,7 @@ class MainWindowView {
     // Tells the desktop of a failure as well, for a user not looking at the
     // window; nothing where the desktop has no such service.
     virtual void NotifyDesktop(const std::string& text) = 0;
-    // Ends the modal loop with `result`, asking nothing.
+    // Ends the modal loop with `result`, asking nothing; calls the logic's
+    // OnDialogEnded.
     virtual void EndDialog(int result) = 0;
 };

@@ -23,14 +23,35 @@
 #include <thread>
 #include <vector>
 
+#include "app/thread_message_pump.h"
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/event_log_bound.h"
-#include "frontend/qt/qt_message_pump.h"
+#include "frontend/qt/qt_wake.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
 #include "window_bench_support.h"
 
 namespace {
+
+// The window's message pump with a count of the entries it has handed on: it
+// takes the wake-ups of the thread's queue over from the window's own pump and
+// hands each message to the window's logic, as that pump does.
+class CountingPump {
+  public:
+    CountingPump(MainWindowLogic& logic, std::atomic<int>& handled)
+        : m_wake([this, &logic, &handled] {
+              while (std::optional<platform::ThreadMessage> message = m_pump.Take()) {
+                  logic.PreTranslateMessage(*message);
+                  handled.fetch_add(1);
+                  handled.notify_one();
+              }
+          }),
+          m_pump([this] { m_wake.Wake(); }) {}
+
+  private:
+    QtWake m_wake;
+    ThreadMessagePump m_pump;
+};
 
 namespace fs = std::filesystem;
 
@@ -122,11 +143,7 @@ int main(int argc, char* argv[]) {
         const bench_support::WindowApplication application(argc, argv);
         CBoltmenderDlg dialog({});
         std::atomic<int> handled = 0;
-        const QtMessagePump pump([&](platform::ThreadMessage& message) {
-            dialog.PreTranslateMessage(message);
-            handled.fetch_add(1);
-            handled.notify_one();
-        });
+        const CountingPump pump(dialog.Logic(), handled);
         const platform::ThreadRef owner = platform::CurrentThreadQueue();
         std::thread poster;
         QTimer::singleShot(0, &dialog, [&] {
@@ -139,7 +156,7 @@ int main(int argc, char* argv[]) {
         dialog.DoModal();
         poster.join();
     }
-    const auto logBytes = fs::file_size(scratch.WorkFolder() / CBoltmenderDlg::kLogFileName);
+    const auto logBytes = fs::file_size(scratch.WorkFolder() / MainWindowLogic::kLogFileName);
     fs::current_path(fs::temp_directory_path());
     if (results.empty()) return 1;
 

@@ -96,7 +96,7 @@ std::size_t BoxSize(const CBoltmenderDlg& dialog) {
 void MeasureLongRun() {
     WithWindow([](CBoltmenderDlg& dialog) {
         // Warms up the layout and the allocator before anything is counted.
-        for (int i = 0; i < 100; ++i) dialog.LogEvent("warm-up");
+        for (int i = 0; i < 100; ++i) dialog.Logic().LogEvent("warm-up");
         QCoreApplication::processEvents();
         const long long before = ResidentBytes();
         std::size_t messageCharacters = 0;
@@ -110,7 +110,7 @@ void MeasureLongRun() {
             // A repaint per entry would make the run many minutes long; a
             // repaint paints the visible lines, however many entries came before it.
             const Cost cost =
-                TimeOne([&] { dialog.LogEvent(message); }, (i + 1) % kRepaintEvery == 0);
+                TimeOne([&] { dialog.Logic().LogEvent(message); }, (i + 1) % kRepaintEvery == 0);
             calls.push_back(cost.call);
             if ((i + 1) % kRepaintEvery == 0) repaints.push_back(cost.eventLoop);
         }
@@ -163,7 +163,7 @@ void MeasureBySize() {
                 while (piece.size() < 65536 && appended + piece.size() < row.bytes) {
                     piece += Entry(index++);
                 }
-                dialog.AppendToEventLog(piece);
+                dialog.Logic().AppendToEventLog(piece);
                 appended += piece.size();
             }
             QCoreApplication::processEvents();
@@ -171,8 +171,8 @@ void MeasureBySize() {
             std::vector<Cost> logEvents;
             for (int i = 0; i < kSamples; ++i) {
                 const std::string entry = Entry(index++);
-                appends.push_back(TimeOne([&] { dialog.AppendToEventLog(entry); }));
-                logEvents.push_back(TimeOne([&] { dialog.LogEvent(entry); }));
+                appends.push_back(TimeOne([&] { dialog.Logic().AppendToEventLog(entry); }));
+                logEvents.push_back(TimeOne([&] { dialog.Logic().LogEvent(entry); }));
             }
             row.boxBytes = BoxSize(dialog);
             row.append = Median(Calls(appends));
@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
     const bench_support::WindowApplication application(argc, argv);
     // First, while the process's memory has not yet been used and freed.
     MeasureLongRun();
-    std::filesystem::remove(CBoltmenderDlg::kLogFileName);
+    std::filesystem::remove(MainWindowLogic::kLogFileName);
     MeasureBySize();
     return 0;
 }

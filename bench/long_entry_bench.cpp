@@ -72,7 +72,7 @@ Spread MillisecondsForEntry(const std::string& entry, bool uncut) {
                 cursor.insertText(QString::fromStdString(entry).replace("\r\n", "\n"));
                 box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
             } else {
-                dialog.AppendToEventLog(entry);
+                dialog.Logic().AppendToEventLog(entry);
             }
             QCoreApplication::processEvents();
             dialog.repaint();

@@ -194,7 +194,7 @@ Row MeasureStopLatency(const std::string& application, int runs) {
         // Lets the monitoring thread settle into the wait in which a Stop finds it.
         Pause(50ms);
         const Clock::time_point begin = Clock::now();
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         return Clock::now() - begin;
     }));
     constexpr double targetMs = 50;
@@ -237,7 +237,7 @@ Row MeasureWakeups(const std::string& application, int seconds) {
         if (sample >= end) break;
     }
     const double measuredSeconds = FractionalSeconds(Clock::now() - begin).count();
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 
     const double perMinute = static_cast<double>(wakeups) * 60.0 / measuredSeconds;
     constexpr double targetPerMinute = 6;
@@ -255,7 +255,7 @@ Row MeasureStartWithoutSurvival(const std::string& application, int runs) {
         const Clock::time_point begin = Clock::now();
         monitor.Start(application);
         const Clock::duration took = Clock::now() - begin;
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         return took;
     }));
     return {Format("3. Start, survival 0 ms (%d runs)", runs),
@@ -361,7 +361,7 @@ RelaunchFigures MeasureRelaunches(int kills) {
         monitor.Start(platform::QuoteCommandWord(sleeper) + " " +
                       platform::QuoteCommandWord(record.string()));
         figures.monitor = Describe(TimeKillToRunning(record, kills, timings.survival + 200ms));
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
     }
     {
         Progress(Format("Killing the program of a plain %s loop %d times...",

@@ -2,7 +2,7 @@
 
 #include "plain_relaunch_loop.h"
 #include "platform/command_line.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace bench_support {
 

@@ -124,7 +124,7 @@ class Teardown {
     Teardown(const Teardown&) = delete;
     Teardown& operator=(const Teardown&) = delete;
     ~Teardown() {
-        m_monitor.Stop(platform::INFINITE);
+        m_monitor.Stop(platform::kWaitForever);
         KillChildren();
     }
 
@@ -206,7 +206,7 @@ void RunPhase(const Phase& phase) {
         if (relaunches > 0) end = Measure();
         // Stopped first, so that no check can start the last application again
         // once it is released.
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         if (failure.empty()) Release(pipe);
         WaitForChildrenToGo(5s);
     }

@@ -32,7 +32,7 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         if (!m_pMonitorThread->HasEnded() && !IsStopRequested(*m_shared)) {
             throw LoadResourceString(IDS_ALREADY_MONITORING);
         }
-        m_pMonitorThread->WaitForEnd(platform::INFINITE);
+        m_pMonitorThread->WaitForEnd(platform::kWaitForever);
         m_pMonitorThread.reset();
     }
     m_shared->m_strCommandLine = commandLine;

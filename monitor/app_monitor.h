@@ -19,10 +19,7 @@
 // check cannot tell whether the application runs; its time is the moment the
 // relaunch or the check ended. wParam says which (the named forms below); a
 // failure carries the error text, or null when no copy of it could be made.
-#pragma push_macro("WM_USER")
-#undef WM_USER
-inline constexpr unsigned WM_MONITOR_NOTIFY = platform::WM_USER + 1;
-#pragma pop_macro("WM_USER")
+inline constexpr unsigned WM_MONITOR_NOTIFY = platform::kUserMessageBase + 1;
 // The application had ended and starting it again failed; monitoring has ended.
 inline constexpr std::uintptr_t kMonitorRestartFailed = 0;
 // The application had ended and was started again.

@@ -14,12 +14,9 @@
 
 namespace platform {
 
-// Declared whatever the order of includes: <windows.h> defines WM_USER as a
-// macro of the same value, which code that includes it uses instead.
-#pragma push_macro("WM_USER")
-#undef WM_USER
-inline constexpr unsigned WM_USER = 0x0400;
-#pragma pop_macro("WM_USER")
+// The first message number free for the program's own messages (the
+// system's own value for it on Windows).
+inline constexpr unsigned kUserMessageBase = 0x0400;
 
 struct ThreadMessage {
     unsigned message = 0;

@@ -24,7 +24,7 @@ WorkerThread::~WorkerThread() {
 bool WorkerThread::WaitForEnd(std::uint32_t timeoutMs) {
     std::unique_lock lock(m_end->mutex);
     const auto ended = [this] { return m_end->hasEnded; };
-    if (timeoutMs == INFINITE) {
+    if (timeoutMs == kWaitForever) {
         m_end->ended.wait(lock, ended);
         return true;
     }

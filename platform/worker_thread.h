@@ -11,13 +11,9 @@
 
 namespace platform {
 
-// A wait time in milliseconds; this one means no limit.
-// Declared whatever the order of includes: <windows.h> defines INFINITE as a
-// macro of the same value, which code that includes it uses instead.
-#pragma push_macro("INFINITE")
-#undef INFINITE
-inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
-#pragma pop_macro("INFINITE")
+// A wait time in milliseconds; this one means no limit (the system's own
+// value for it on Windows).
+inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 
 // There is no forcible end of a thread here: one that has not ended when its
 // object goes is let go and ends by itself, so its function must hold
@@ -30,7 +26,7 @@ class WorkerThread {
     WorkerThread& operator=(const WorkerThread&) = delete;
     ~WorkerThread();
 
-    // Whether the thread has ended within the time (INFINITE: waits for it).
+    // Whether the thread has ended within the time (kWaitForever: waits for it).
     bool WaitForEnd(std::uint32_t timeoutMs);
     bool HasEnded() const;
 

@@ -114,19 +114,8 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::UndescribedFailure, " "},
     // Where the log box cuts a line too long to show; U+2026 in UTF-8.
     {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
-    {MessageId::MinimizeMenuItem, "Mi&nimize"},
-    {MessageId::CloseMenuItem, "&Close"},
-    {MessageId::ProgramsFilter, "Programs (*)"},
-    {MessageId::AllFilesFilter, "All files (*)"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
-    {MessageId::NotificationSummary, "Boltmender Utility"},
-    // The notification's button that brings the window and its box back.
-    {MessageId::NotificationShowAction, "Show"},
-#ifdef _WIN32
-    {MessageId::WindowsProgramsFilter, "Programs (*.exe)"},
-    {MessageId::WindowsAllFilesFilter, "All files"},
-#endif
 };
 
 // A name from outside (a path, a program, a variable's value) as an insert: a

@@ -1,7 +1,7 @@
 // The program's sentences that are not string table entries, composed from
 // what the platform reports: the command line's refusals, the log file's
-// failures, the system's error texts, the frame of a log entry, the labels
-// of the menu and the file dialog, and the controls' labels of this front end.
+// failures, the system's error texts, the frame of a log entry, and the
+// controls' labels. The texts of one front end only are in res/qt and res/win32.
 #pragma once
 
 #include <initializer_list>
@@ -55,18 +55,7 @@ enum class MessageId {
     OlderEntriesNotice,
     UndescribedFailure,
     CutLineEllipsis,
-    MinimizeMenuItem,
-    CloseMenuItem,
-    ProgramsFilter,
-    AllFilesFilter,
     AutoStartCheckBox,
-    NotificationSummary,
-    NotificationShowAction,
-#ifdef _WIN32
-    // The file dialog's filters where programs are known by their extension.
-    WindowsProgramsFilter,
-    WindowsAllFilesFilter,
-#endif
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next

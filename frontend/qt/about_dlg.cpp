@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "app/modal_scope.h"
 #include "dialog_builder.h"
 #include "res/resource.h"
 
@@ -13,7 +12,4 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     }
 }
 
-int CAboutDlg::DoModal() {
-    const ModalScope modal;
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
+int CAboutDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

@@ -3,24 +3,17 @@
 #include <QCoreApplication>
 
 #include "boltmender_dlg.h"
-#include "qt_message_pump.h"
 
 CBoltmenderApp::CBoltmenderApp(QString commandLineArguments)
-    : m_lpCmdLine(std::move(commandLineArguments)) {}
+    : m_strCmdLine(std::move(commandLineArguments)) {}
 
 bool CBoltmenderApp::InitInstance() {
     // The profile lives under the organisation's name, then the application's.
     QCoreApplication::setOrganizationName(QStringLiteral("Fenwyk"));
 
-    const QtMessagePump pump([this](platform::ThreadMessage& message) {
-        if (m_pMainWnd) m_pMainWnd->PreTranslateMessage(message);
-    });
-    {
-        CBoltmenderDlg dlg(m_lpCmdLine);
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-        m_nExitCode = dlg.StartupFailed() ? 1 : 0;
-    }
+    CBoltmenderDlg dlg(m_strCmdLine);
+    m_pMainWnd = &dlg;
+    m_nExitCode = dlg.Logic().RunMainWindow();
+    m_pMainWnd = nullptr;
     return false;
 }

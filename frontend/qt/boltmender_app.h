@@ -16,9 +16,9 @@ class CBoltmenderApp {
     // 0 after a normal end, non-zero when the start-up failed.
     int ExitCode() const { return m_nExitCode; }
 
-    // The main window while it exists; messages with no target window go to it.
+    // The main window while it runs.
     CBoltmenderDlg* m_pMainWnd = nullptr;
-    const QString m_lpCmdLine;
+    const QString m_strCmdLine;
 
   private:
     int m_nExitCode = 0;

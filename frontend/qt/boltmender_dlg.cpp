@@ -11,20 +11,14 @@
 #include <QWindow>
 #include <functional>
 
-#include "about_dlg.h"
-#include "app/modal_scope.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "qt_user_profile.h"
-#include "res/messages.h"
+#include "res/qt/texts.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
 namespace {
-
-// The window commands the program carries out itself.
-constexpr unsigned kMinimizeCommand = 0xF020;
-constexpr unsigned kCloseCommand = 0xF060;
 
 // Runs an action once, the first time its window is exposed.
 class ExposeWatcher : public QObject {
@@ -53,9 +47,10 @@ class ExposeWatcher : public QObject {
 }  // namespace
 
 CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
-    : MainWindowLogic(commandLineArguments.toStdString(), std::make_unique<QtUserProfile>(),
-                      timings),
-      m_hIcon(LoadIconResource(IDI_MAIN)) {}
+    : m_wake([this] { m_logic.DeliverThreadMessages(); }),
+      m_logic(*this, commandLineArguments.toStdString(), std::make_unique<QtUserProfile>(), timings,
+              [this] { m_wake.Wake(); }),
+      m_icon(LoadIconResource(IDI_MAIN)) {}
 
 CBoltmenderDlg::~CBoltmenderDlg() = default;
 
@@ -63,7 +58,7 @@ int CBoltmenderDlg::DoModal() {
     m_controls = BuildDialog(*this, *FindDialogTemplate(IDD_MAIN));
     BindCommands();
     OnInitDialog();
-    if (HasEnded()) return m_nResult;
+    if (m_logic.HasEnded()) return m_nResult;
     if (!isVisible()) {
         // The template is placed at 0, 0: centred on the screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -83,7 +78,7 @@ int CBoltmenderDlg::DoModal() {
     if (minimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     if (minimized) MinimizeWhenExposed();
-    if (!HasEnded()) loop.exec();
+    if (!m_logic.HasEnded()) loop.exec();
     return m_nResult;
 }
 
@@ -97,17 +92,11 @@ void CBoltmenderDlg::MinimizeWhenExposed() {
 }
 
 void CBoltmenderDlg::BindCommands() {
-    // Lambdas rather than member pointers: the handlers are the shared logic's,
-    // a base of this class, and a pointer to them would be called through it.
-    const std::pair<int, std::function<void()>> commands[] = {
-        {IDC_START, [this] { OnStartMonitoring(); }},
-        {IDC_STOP, [this] { OnStopMonitoring(); }},
-        {IDC_SAVE_SETTINGS, [this] { OnSaveSettings(); }},
-        {IDC_BROWSE, [this] { OnBrowse(); }},
-    };
-    for (const auto& [id, handler] : commands) {
-        if (auto* button = qobject_cast<QPushButton*>(FindControl(m_controls, id))) {
-            connect(button, &QPushButton::clicked, this, handler);
+    // The buttons among the logic's commands.
+    for (const MainWindowLogic::Command& command : MainWindowLogic::Commands()) {
+        if (auto* button = qobject_cast<QPushButton*>(FindControl(m_controls, command.id))) {
+            connect(button, &QPushButton::clicked, this,
+                    [this, id = command.id] { m_logic.OnCommand(id); });
         }
     }
 }
@@ -126,21 +115,9 @@ bool CBoltmenderDlg::OnInitDialog() {
     if (FindDialogTemplate(IDD_MAIN)->style & dialog_style::kSystemMenu) {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
     }
-    setWindowIcon(m_hIcon);
-    CompleteStartup();
+    setWindowIcon(m_icon);
+    m_logic.CompleteStartup();
     return true;
-}
-
-void CBoltmenderDlg::OnSysCommand(unsigned nID, long lParam) {
-    (void)lParam;
-    if ((nID & 0xFFF0) == IDM_ABOUT) {
-        CAboutDlg about(this);
-        about.DoModal();
-    } else if (nID == kMinimizeCommand) {
-        Minimize();
-    } else if (nID == kCloseCommand) {
-        close();
-    }
 }
 
 void CBoltmenderDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -182,18 +159,14 @@ QPoint CBoltmenderDlg::KeyboardMenuPosition() const {
 
 void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
     QMenu menu(this);
-    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::MinimizeMenuItem)), this,
-                   [this] { OnSysCommand(kMinimizeCommand, 0); });
-    menu.addAction(QString::fromStdString(ComposeMessage(MessageId::CloseMenuItem)), this,
-                   [this] { OnSysCommand(kCloseCommand, 0); });
+    menu.addAction(QString::fromUtf8(qt_texts::kMinimizeMenuItem), this, [this] { Minimize(); });
+    menu.addAction(QString::fromUtf8(qt_texts::kCloseMenuItem), this, [this] { close(); });
     if (!m_strAboutMenu.isEmpty()) {
         menu.addSeparator();
-        QAction* about =
-            menu.addAction(m_strAboutMenu, this, [this] { OnSysCommand(IDM_ABOUT, 0); });
-        about->setData(IDM_ABOUT);
+        menu.addAction(m_strAboutMenu, this, [this] { m_logic.OnCommand(IDM_ABOUT); });
     }
     // The menu's loop is a nested one: notifications wait until it is closed.
-    const ModalScope modal;
+    const NestedLoops::Scope modal(m_logic.Loops(), NestedLoops::Kind::Modal);
     // Set once the menu is up, as showing it chooses no item.
     if (fromKeyboard) {
         QTimer::singleShot(0, &menu,
@@ -205,7 +178,7 @@ void CBoltmenderDlg::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard)
 void CBoltmenderDlg::closeEvent(QCloseEvent* event) {
     // The window stays unless OnClose ends the dialog.
     event->ignore();
-    OnClose();
+    m_logic.OnClose();
 }
 
 void CBoltmenderDlg::reject() {
@@ -214,11 +187,11 @@ void CBoltmenderDlg::reject() {
         EndDialog(IDCANCEL);
         return;
     }
-    OnCancel();
+    m_logic.OnCancel();
 }
 
 void CBoltmenderDlg::EndDialog(int result) {
-    OnDialogEnded();
+    m_logic.OnDialogEnded();
     m_nResult = result;
     QDialog::done(result);
 }

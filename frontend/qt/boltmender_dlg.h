@@ -1,5 +1,5 @@
 // The main window on Qt: builds the controls from the template, shows what the
-// window's logic asks and passes the window's events on to it.
+// window's logic asks, and passes the window's events on to the logic it holds.
 #pragma once
 
 #include <QCheckBox>
@@ -12,33 +12,35 @@
 
 #include "app/main_window_logic.h"
 #include "dialog_builder.h"
+#include "qt_wake.h"
 
-class CBoltmenderDlg : public QDialog, public MainWindowLogic {
+class CBoltmenderDlg : public QDialog, public MainWindowView {
   public:
     // `commandLineArguments`: the program's arguments after its name, joined by blanks.
     explicit CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings = {});
     ~CBoltmenderDlg() override;
 
-    // Runs the start-up, then the modal loop unless the start-up ended the
-    // dialog; returns IDOK or IDCANCEL.
-    int DoModal();
+    MainWindowLogic& Logic() { return m_logic; }
+    const MainWindowLogic& Logic() const { return m_logic; }
 
     // The dialog's cancel command (the Escape key).
     void reject() override;
 
     // The view.
+    int DoModal() override;
     std::string CommandLineText() const override;
     void SetCommandLineText(const std::string& text) override;
     bool IsAutoStartChecked() const override;
     void SetAutoStartChecked(bool checked) override;
     void ShowMonitoringState(bool monitoring) override;
     bool IsStopEnabled() const override;
-    void AppendToLogBox(const std::string& entry) override;
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override;
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
                                  MessageButtons buttons) override;
     std::optional<std::string> ChooseProgramFile() override;
-    void RunWhileBusy(const std::function<void()>& call) override;
-    bool IsBusy() const override;
+    void ShowAboutBox() override;
+    std::unique_ptr<BusyLoop> MakeBusyLoop() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool IsIconic() const override;
@@ -50,7 +52,6 @@ class CBoltmenderDlg : public QDialog, public MainWindowLogic {
 
   protected:
     virtual bool OnInitDialog();
-    void OnSysCommand(unsigned nID, long lParam);
 
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -65,7 +66,9 @@ class CBoltmenderDlg : public QDialog, public MainWindowLogic {
     void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard = false);
     QPoint KeyboardMenuPosition() const;
 
-    QIcon m_hIcon;
+    QtWake m_wake;
+    MainWindowLogic m_logic;
+    QIcon m_icon;
     // The line last given to the field and what the field made of it, which
     // differ where bytes are not UTF-8: the bytes stand while the field does.
     std::string m_strGivenCommandLine;

@@ -1,6 +1,7 @@
 // What the window's logic shows and asks, on Qt's widgets.
 #include <QApplication>
 
+#include "about_dlg.h"
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "desktop_notification.h"
@@ -8,7 +9,6 @@
 #include "log_box_lines.h"
 #include "message_box.h"
 #include "program_file_dialog.h"
-#include "res/messages.h"
 
 std::string CBoltmenderDlg::CommandLineText() const {
     const QString shown = m_editCommandLine->text();
@@ -39,12 +39,11 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
 
 bool CBoltmenderDlg::IsStopEnabled() const { return m_btnStop->isEnabled(); }
 
-void CBoltmenderDlg::AppendToLogBox(const std::string& entry) {
-    // Composed once, not with every entry.
-    static const QString notice = QString::fromStdString(
-        ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
-    AppendBounded(*m_editEventLog,
-                  CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))), notice);
+void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                    const std::string& notice) {
+    AppendBounded(
+        *m_editEventLog, CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))),
+        dropOldestLines > 0 ? QString::fromStdString(notice) : QString(), dropOldestLines);
 }
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,
@@ -59,9 +58,12 @@ std::optional<std::string> CBoltmenderDlg::ChooseProgramFile() {
     return chosen->toStdString();
 }
 
-void CBoltmenderDlg::RunWhileBusy(const std::function<void()>& call) { ::RunWhileBusy(call); }
+void CBoltmenderDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
 
-bool CBoltmenderDlg::IsBusy() const { return ::IsBusy(); }
+std::unique_ptr<BusyLoop> CBoltmenderDlg::MakeBusyLoop() { return ::MakeBusyLoop(); }
 
 // Qt sends the cursor change to the window system at once, so it shows at
 // once, whatever the thread does next.

@@ -72,8 +72,4 @@ class QtBusyLoop : public BusyLoop {
 
 }  // namespace
 
-void RunWhileBusy(const std::function<void()>& call) {
-    // Made before the thread, so that it outlives whatever the thread posts to it.
-    QtBusyLoop loop;
-    RunWhileBusy(call, loop);
-}
+std::unique_ptr<BusyLoop> MakeBusyLoop() { return std::make_unique<QtBusyLoop>(); }

@@ -13,7 +13,7 @@
 
 #include "qt_ownership.h"
 #include "res/desktop_entry_id.h"
-#include "res/messages.h"
+#include "res/qt/texts.h"
 #include "window_activation.h"
 
 namespace {
@@ -45,8 +45,8 @@ QString OnOneLine(const std::string& text) {
 }
 
 QDBusMessage NotifyCall(const QString& body, bool withButton) {
-    const QString summary = QString::fromStdString(ComposeMessage(MessageId::NotificationSummary));
-    const QString show = QString::fromStdString(ComposeMessage(MessageId::NotificationShowAction));
+    const QString summary = QString::fromUtf8(qt_texts::kNotificationSummary);
+    const QString show = QString::fromUtf8(qt_texts::kNotificationShowAction);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     const QVariantMap hints = {
         {QStringLiteral("urgency"), QVariant::fromValue(kCriticalUrgency)},

@@ -23,7 +23,8 @@ void InsertNotice(QTextDocument& document, const QString& notice) {
 
 }  // namespace
 
-void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& notice, int maxLines) {
+void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& notice,
+                   int dropOldestLines) {
     QTextDocument& document = *box.document();
     // Undo would keep every dropped line's text in the document.
     if (document.isUndoRedoEnabled()) document.setUndoRedoEnabled(false);
@@ -41,10 +42,7 @@ void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& noti
     cursor.insertText(text);
 
     const int noticeBlocks = HasNotice(document) ? 1 : 0;
-    // Past the bound, the oldest lines go a batch at a time: dropping lines at
-    // the top makes the box lay out and paint all it shows anew, which should
-    // not happen with every entry.
-    const int excess = EventLogLinesToDrop(document.blockCount() - noticeBlocks, maxLines);
+    const int excess = dropOldestLines;
     if (excess > 0) {
         if (noticeBlocks == 0) InsertNotice(document, notice);
         const QTextBlock firstDropped = document.findBlockByNumber(1);

@@ -7,7 +7,7 @@
 #include "boltmender_app.h"
 #include "desktop_identity.h"
 #include "information_option.h"
-#include "platform/posix/standard_descriptors.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit the write that crosses it would end us at once,

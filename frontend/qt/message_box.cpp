@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <QShortcut>
 
-#include "app/modal_scope.h"
-
 namespace {
 
 MessageBoxHook& Hook() {
@@ -22,8 +20,6 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 MessageAnswer AppMessageBox(QWidget* parent, const QString& text, MessageIcon icon,
                             MessageButtons buttons) {
     const MessageBoxRequest request{QCoreApplication::applicationName(), text, icon, buttons};
-    // Whatever answers, notifications wait until the box is gone.
-    const ModalScope modal;
     if (Hook()) return Hook()(request);
 
     QMessageBox box(

@@ -4,15 +4,14 @@
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
-#include "app/modal_scope.h"
 #include "qt_ownership.h"
-#include "res/messages.h"
+#include "res/qt/texts.h"
 
 namespace {
 
 // Both match every name; which files are programs is for the filter model to say.
-const QString kProgramsFilter = QString::fromStdString(ComposeMessage(MessageId::ProgramsFilter));
-const QString kAllFilesFilter = QString::fromStdString(ComposeMessage(MessageId::AllFilesFilter));
+const QString kProgramsFilter = QString::fromUtf8(qt_texts::kProgramsFilter);
+const QString kAllFilesFilter = QString::fromUtf8(qt_texts::kAllFilesFilter);
 
 ProgramFileHook& Hook() {
     static ProgramFileHook hook;
@@ -45,7 +44,6 @@ class ExecutableFilesOnly : public QSortFilterProxyModel {
 void SetProgramFileHook(ProgramFileHook hook) { Hook() = std::move(hook); }
 
 std::optional<QString> ChooseProgramFile(QWidget* parent) {
-    const ModalScope modal;
     if (Hook()) return Hook()();
 
     QFileDialog dialog(parent);

@@ -1,12 +1,10 @@
 #include "about_dlg.h"
 
-#include "app/modal_scope.h"
 #include "center_window.h"
 #include "res/resource.h"
 #include "static_text_fit.h"
 
 INT_PTR CAboutDlg::DoModal() {
-    const ModalScope modal;
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), m_hWndParent,
                            &DialogProc, 0);
 }

@@ -21,9 +21,9 @@ class CBoltmenderApp {
     // 0 after a normal end, 1 when the start-up failed.
     int ExitCode() const { return m_nExitCode; }
 
-    // The main window while it exists; messages with no target window go to it.
+    // The main window while it runs.
     CBoltmenderDlg* m_pMainWnd = nullptr;
-    const std::string m_lpCmdLine;
+    const std::string m_strCmdLine;
 
   private:
     MonitorTimings m_timings;

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "about_dlg.h"
-#include "app/thread_message_pump.h"
 #include "center_window.h"
-#include "platform/win32/utf16.h"
-#include "res/messages.h"
+#include "platform/utf16.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "static_text_fit.h"
@@ -58,7 +55,9 @@ bool IsEscapeKeyIn(HWND dialog, const MSG& message) {
 CBoltmenderDlg::CBoltmenderDlg(std::string commandLineArguments,
                                std::unique_ptr<platform::UserProfile> profile,
                                MonitorTimings timings)
-    : MainWindowLogic(std::move(commandLineArguments), std::move(profile), timings),
+    : m_wakeWindow([this] { m_logic.DeliverThreadMessages(); }),
+      m_logic(*this, std::move(commandLineArguments), std::move(profile), timings,
+              [this] { m_wakeWindow.Wake(); }),
       m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)) {}
 
@@ -68,6 +67,7 @@ CBoltmenderDlg::~CBoltmenderDlg() {
 
 int CBoltmenderDlg::DoModal() {
     m_nResult = IDCANCEL;
+    if (!m_wakeWindow.IsValid()) return -1;
     std::vector<std::byte> hiddenTemplate = HiddenDialogTemplate(IDD_MAIN);
     const HWND created = hiddenTemplate.empty()
                              ? nullptr
@@ -75,18 +75,18 @@ int CBoltmenderDlg::DoModal() {
                                    GetModuleHandleW(nullptr),
                                    reinterpret_cast<const DLGTEMPLATE*>(hiddenTemplate.data()),
                                    nullptr, &DialogProc, reinterpret_cast<LPARAM>(this));
-    if (created == nullptr && !HasEnded()) return -1;
+    if (created == nullptr && !m_logic.HasEnded()) return -1;
     // Shown once the start-up is done, unless it ended the dialog or "-auto"
     // has shown it minimized.
-    if (!HasEnded() && !IsWindowVisible(created)) ShowWindow(created, SW_SHOWNORMAL);
-    if (!HasEnded()) RunModalLoop();
+    if (!m_logic.HasEnded() && !IsWindowVisible(created)) ShowWindow(created, SW_SHOWNORMAL);
+    if (!m_logic.HasEnded()) RunModalLoop();
     if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
     return m_nResult;
 }
 
 void CBoltmenderDlg::RunModalLoop() {
     MSG message;
-    while (!HasEnded()) {
+    while (!m_logic.HasEnded()) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) {
             // Someone asked the thread to quit: the dialog ends, and the
@@ -101,7 +101,7 @@ void CBoltmenderDlg::RunModalLoop() {
         }
         // A thread message: what is posted to this thread goes to the pump.
         if (message.hwnd == nullptr) {
-            ThreadMessagePump::DeliverQueuedMessages();
+            m_logic.DeliverThreadMessages();
             continue;
         }
         // Escape is the cancel command wherever the focus is, the multi-line
@@ -145,20 +145,20 @@ INT_PTR CBoltmenderDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<INT_PTR>(m_hIcon.Get());
         case WM_CLOSE:
             // While a command waits, a close request is refused, not kept.
-            if (!IsBusy()) OnClose();
+            if (!m_logic.IsBusy()) m_logic.OnClose();
             return TRUE;
         case WM_COMMAND:
             return OnCommand(LOWORD(wParam), HIWORD(wParam));
         // The system's own loops for a menu and for moving or sizing the
         // window are nested loops too: a failure's box waits until they end.
         case WM_ENTERMENULOOP:
-            m_systemMenuLoop.emplace();
+            m_systemMenuLoop.emplace(m_logic.Loops(), NestedLoops::Kind::Modal);
             return FALSE;
         case WM_EXITMENULOOP:
             m_systemMenuLoop.reset();
             return FALSE;
         case WM_ENTERSIZEMOVE:
-            m_sizeMoveLoop.emplace();
+            m_sizeMoveLoop.emplace(m_logic.Loops(), NestedLoops::Kind::Modal);
             return FALSE;
         case WM_EXITSIZEMOVE:
             m_sizeMoveLoop.reset();
@@ -181,7 +181,7 @@ void CBoltmenderDlg::DoDataExchange() {
     m_btnStop = GetDlgItem(m_hWnd, IDC_STOP);
     m_editEventLog = GetDlgItem(m_hWnd, IDC_EVENT_LOG);
     m_chkAutoStart = GetDlgItem(m_hWnd, IDC_AUTO_START);
-    m_logBox.Attach(m_editEventLog, ComposeMessage(MessageId::OlderEntriesNotice, {kLogFileName}));
+    m_logBox.Attach(m_editEventLog);
 }
 
 BOOL CBoltmenderDlg::OnInitDialog() {
@@ -192,7 +192,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     FitStaticTexts(m_hWnd, IDD_MAIN);
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
-    CompleteStartup();
+    m_logic.CompleteStartup();
     // The focus goes to the first control in tab order, unless "-auto" has
     // minimized the window: then it goes there when the window is restored.
     return MinimizedFocus::TakesInitialFocus(m_hWnd);
@@ -208,13 +208,9 @@ void CBoltmenderDlg::AppendAboutMenuItem() {
 }
 
 bool CBoltmenderDlg::OnSysCommand(UINT nID, LPARAM) {
-    if ((nID & 0xFFF0) == IDM_ABOUT) {
-        CAboutDlg about(m_hWnd);
-        about.DoModal();
-        return true;
-    }
+    if ((nID & 0xFFF0) == IDM_ABOUT) return m_logic.OnCommand(IDM_ABOUT);
     // The other commands are the system's, but no close while a command waits.
-    return (nID & 0xFFF0) == SC_CLOSE && IsBusy();
+    return (nID & 0xFFF0) == SC_CLOSE && m_logic.IsBusy();
 }
 
 bool CBoltmenderDlg::OnPaint() {
@@ -232,40 +228,20 @@ bool CBoltmenderDlg::OnPaint() {
 }
 
 bool CBoltmenderDlg::OnCommand(WORD id, WORD notification) {
-    // While a command waits, nothing else starts.
-    if (IsBusy()) return true;
-    if (id == IDCANCEL) {
-        OnCancel();
-        return true;
-    }
-    if (notification != BN_CLICKED) return false;
-    switch (id) {
-        case IDC_START:
-            OnStartMonitoring();
-            return true;
-        case IDC_STOP:
-            OnStopMonitoring();
-            return true;
-        case IDC_SAVE_SETTINGS:
-            OnSaveSettings();
-            return true;
-        case IDC_BROWSE:
-            OnBrowse();
-            return true;
-        default:
-            return false;
-    }
+    // A button's click or the cancel command; the rest is taken while a command waits.
+    if (notification != BN_CLICKED && id != IDCANCEL) return m_logic.IsBusy();
+    return m_logic.OnCommand(id);
 }
 
 bool CBoltmenderDlg::OnSetCursor() {
-    if (m_nWaitCursors == 0 && !IsBusy()) return false;
+    if (m_nWaitCursors == 0 && !m_logic.IsBusy()) return false;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
 }
 
 void CBoltmenderDlg::EndDialog(int result) {
     m_nResult = result;
-    OnDialogEnded();
+    m_logic.OnDialogEnded();
     if (m_hWnd == nullptr) return;
     ShowWindow(m_hWnd, SW_HIDE);
     // Wakes the loop, which ends at its next look.

@@ -1,32 +1,31 @@
 // The main window: the whole user interface of the utility, a dialog from
-// template IDD_MAIN run by a modal loop of our own.
+// template IDD_MAIN run by a modal loop of our own; it shows what the window's
+// logic asks and passes the window's events on to the logic it holds.
 #pragma once
 
 #include "win32_api.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/main_window_logic.h"
-#include "app/modal_scope.h"
 #include "event_log_box.h"
 #include "minimized_focus.h"
+#include "wake_window.h"
 #include "win32_handles.h"
 
-class CBoltmenderDlg : public MainWindowLogic {
+class CBoltmenderDlg : public MainWindowView {
   public:
     // `commandLineArguments`: the program's arguments after its name, as UTF-8.
     CBoltmenderDlg(std::string commandLineArguments, std::unique_ptr<platform::UserProfile> profile,
                    MonitorTimings timings = {});
     ~CBoltmenderDlg() override;
 
-    // Makes the window, runs its start-up, then the modal loop unless the
-    // start-up ended the dialog; returns IDOK or IDCANCEL, -1 when the window
-    // could not be made.
-    int DoModal();
+    MainWindowLogic& Logic() { return m_logic; }
     HWND GetSafeHwnd() const { return m_hWnd; }
+
+    int DoModal() override;
 
     std::string CommandLineText() const override;
     void SetCommandLineText(const std::string& text) override;
@@ -34,12 +33,13 @@ class CBoltmenderDlg : public MainWindowLogic {
     void SetAutoStartChecked(bool checked) override;
     void ShowMonitoringState(bool monitoring) override;
     bool IsStopEnabled() const override;
-    void AppendToLogBox(const std::string& entry) override;
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override;
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,
                                  MessageButtons buttons) override;
     std::optional<std::string> ChooseProgramFile() override;
-    void RunWhileBusy(const std::function<void()>& call) override;
-    bool IsBusy() const override;
+    void ShowAboutBox() override;
+    std::unique_ptr<BusyLoop> MakeBusyLoop() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool IsIconic() const override;
@@ -61,6 +61,10 @@ class CBoltmenderDlg : public MainWindowLogic {
     bool OnSetCursor();
     void RunModalLoop();
 
+    // The monitor's notifications wake this thread through a window message,
+    // which every loop dispatches, ours and the system's.
+    WakeWindow m_wakeWindow;
+    MainWindowLogic m_logic;
     UniqueIcon m_hIcon;
     UniqueIcon m_hSmallIcon;
     HWND m_hWnd = nullptr;
@@ -70,8 +74,8 @@ class CBoltmenderDlg : public MainWindowLogic {
     HWND m_editEventLog = nullptr;
     HWND m_chkAutoStart = nullptr;
     EventLogBox m_logBox;
-    std::optional<ModalScope> m_systemMenuLoop;
-    std::optional<ModalScope> m_sizeMoveLoop;
+    std::optional<NestedLoops::Scope> m_systemMenuLoop;
+    std::optional<NestedLoops::Scope> m_sizeMoveLoop;
     MinimizedFocus m_minimizedFocus;
     int m_nResult = IDCANCEL;
     int m_nWaitCursors = 0;

@@ -1,8 +1,9 @@
 // What the main window shows and asks, for the window's logic.
+#include "about_dlg.h"
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "message_box.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "program_file_dialog.h"
 
 namespace {
@@ -45,7 +46,10 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
 
 bool CBoltmenderDlg::IsStopEnabled() const { return IsWindowEnabled(m_btnStop) != FALSE; }
 
-void CBoltmenderDlg::AppendToLogBox(const std::string& entry) { m_logBox.Append(entry); }
+void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
+                                    const std::string& notice) {
+    m_logBox.Append(entry, dropOldestLines, notice);
+}
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,
                                              MessageButtons buttons) {
@@ -62,9 +66,12 @@ std::optional<std::string> CBoltmenderDlg::ChooseProgramFile() {
     return ::ChooseProgramFile(m_hWnd);
 }
 
-void CBoltmenderDlg::RunWhileBusy(const std::function<void()>& call) { ::RunWhileBusy(call); }
+void CBoltmenderDlg::ShowAboutBox() {
+    CAboutDlg about(m_hWnd);
+    about.DoModal();
+}
 
-bool CBoltmenderDlg::IsBusy() const { return ::IsBusy(); }
+std::unique_ptr<BusyLoop> CBoltmenderDlg::MakeBusyLoop() { return ::MakeBusyLoop(); }
 
 void CBoltmenderDlg::BeginWaitCursor() {
     ++m_nWaitCursors;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/win32/unique_handle.h"
+#include "win32_handles.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ namespace {
 // thread sets.
 class Win32BusyLoop : public BusyLoop {
   public:
-    bool IsReady() const override { return m_done.IsValid(); }
+    bool IsReady() const override { return static_cast<bool>(m_done); }
     void RunUntilDone() override {
         const HANDLE handles[] = {m_done.Get()};
         std::optional<int> quitCode;
@@ -65,13 +65,9 @@ class Win32BusyLoop : public BusyLoop {
     void Done() override { SetEvent(m_done.Get()); }
 
   private:
-    platform::UniqueHandle m_done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueEvent m_done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 }  // namespace
 
-void RunWhileBusy(const std::function<void()>& call) {
-    // Made before the thread, so that it outlives the thread's use of it.
-    Win32BusyLoop loop;
-    RunWhileBusy(call, loop);
-}
+std::unique_ptr<BusyLoop> MakeBusyLoop() { return std::make_unique<Win32BusyLoop>(); }

@@ -3,18 +3,14 @@
 
 #include "win32_api.h"
 
-#include <functional>
+#include <memory>
 
 #include "app/busy_wait_frame.h"
 
-// Runs `call` on a thread of its own and returns once it has returned,
-// rethrowing what it threw. Meanwhile the calling user-interface thread runs a
-// loop of its own: windows repaint and the system is answered, but input to
-// our windows (keys, mouse buttons, the wheel, closing, the context menu) is
-// dropped, not queued, and thread messages are held. Those are handled before
-// this returns, so that whatever the caller logs next comes after them. `call`
-// must not touch windows, nor anything the user-interface thread uses meanwhile.
-void RunWhileBusy(const std::function<void()>& call);
+// The loop of a command's wait: a loop of its own in which windows repaint and
+// the system is answered, but input to our windows (keys, mouse buttons, the
+// wheel, closing, the context menu) is dropped, not queued.
+std::unique_ptr<BusyLoop> MakeBusyLoop();
 
 // Whether `message` is the user's input (or a request to close), which a busy
 // window drops.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "res/messages.h"
 
 namespace {
@@ -16,9 +16,8 @@ std::wstring CutOverlongLines(const std::wstring& text) {
 
 }  // namespace
 
-void EventLogBox::Attach(HWND edit, std::string notice) {
+void EventLogBox::Attach(HWND edit) {
     m_hWnd = edit;
-    m_notice = platform::Utf16FromUtf8(notice) + L"\r\n";
     // 0 is the largest limit the control has.
     SendMessageW(m_hWnd, EM_SETLIMITTEXT, 0, 0);
 }
@@ -29,22 +28,21 @@ void EventLogBox::Replace(std::size_t begin, std::size_t end, const std::wstring
     m_textLength = m_textLength - (end - begin) + text.size();
 }
 
-void EventLogBox::Append(std::string_view text) {
+void EventLogBox::Append(std::string_view text, int dropOldestLines, std::string_view notice) {
     if (m_hWnd == nullptr) return;
     // The edit control breaks lines only at CR LF.
     const std::wstring shown =
         CutOverlongLines(platform::Utf16FromUtf8(WithLineBreaks(text, "\r\n")));
-    if (shown.empty()) return;
+    if (shown.empty() && dropOldestLines <= 0) return;
     const View before = SaveView();
     Replace(m_textLength, m_textLength, shown);
     RecordLines(shown);
     // A batch at a time: every cut at the top makes the control lay out and
     // paint anew all it holds.
     Cut cut;
-    if (const int excess = EventLogLinesToDrop(static_cast<int>(m_lineLengths.size()),
-                                               static_cast<int>(m_maxLines));
-        excess > 0) {
-        cut = DropOldestLines(static_cast<std::size_t>(excess));
+    if (dropOldestLines > 0) {
+        cut = DropOldestLines(
+            std::min(static_cast<std::size_t>(dropOldestLines), m_lineLengths.size()), notice);
     }
     RestoreView(before, cut);
 }
@@ -64,11 +62,12 @@ void EventLogBox::RecordLines(std::wstring_view shown) {
     }
 }
 
-EventLogBox::Cut EventLogBox::DropOldestLines(std::size_t count) {
+EventLogBox::Cut EventLogBox::DropOldestLines(std::size_t count, std::string_view notice) {
     Cut cut;
     if (m_noticeLength == 0) {
-        Replace(0, 0, m_notice);
-        m_noticeLength = m_notice.size();
+        const std::wstring shownNotice = platform::Utf16FromUtf8(notice) + L"\r\n";
+        Replace(0, 0, shownNotice);
+        m_noticeLength = shownNotice.size();
         cut.inserted = m_noticeLength;
     }
     cut.at = m_noticeLength;

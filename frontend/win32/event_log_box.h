@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/log_box_limits.h"
 #include "app/log_box_lines.h"
 
 class EventLogBox {
@@ -22,14 +21,13 @@ class EventLogBox {
     // Takes over the edit control `edit`, which holds no text yet, and lifts
     // its limit: the system's default of about 30,000 characters would
     // silently stop the log after a few hundred entries.
-    void Attach(HWND edit, std::string notice);
+    void Attach(HWND edit);
 
     // Adds `text` (UTF-8) at the end; every line break in it (CR LF, a lone
-    // CR or a lone LF) is one, and a line too long to show quickly is cut. Past `maxLines` lines
-    // the oldest go, down to kEventLogDropLines fewer, and the notice becomes the box's first line.
-    void Append(std::string_view text);
-
-    void SetMaxLines(std::size_t maxLines) { m_maxLines = maxLines; }
+    // CR or a lone LF) is one, and a line too long to show quickly is cut.
+    // Then the `dropOldestLines` oldest lines go, and `notice` becomes the
+    // box's first line if it is not yet.
+    void Append(std::string_view text, int dropOldestLines = 0, std::string_view notice = {});
 
   private:
     // What the user sees and has selected before an entry is added.
@@ -53,13 +51,11 @@ class EventLogBox {
 
     void Replace(std::size_t begin, std::size_t end, const std::wstring& text);
     void RecordLines(std::wstring_view shown);
-    Cut DropOldestLines(std::size_t count);
+    Cut DropOldestLines(std::size_t count, std::string_view notice);
     View SaveView() const;
     void RestoreView(const View& before, const Cut& cut);
 
     HWND m_hWnd = nullptr;
-    std::wstring m_notice;
-    std::size_t m_maxLines = static_cast<std::size_t>(kEventLogMaxLines);
     // The length of each line below the notice, its CR LF included, oldest
     // first; the last may be unfinished.
     std::deque<std::size_t> m_lineLengths;

@@ -1,7 +1,7 @@
 #include "win32_api.h"
 
 #include "boltmender_app.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 // `commandLine` is the text after the program's name as the system passes it,
 // unsplit: "-auto" is looked for in it as it stands.

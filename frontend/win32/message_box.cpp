@@ -1,8 +1,7 @@
 #include "message_box.h"
 
-#include "app/modal_scope.h"
 #include "platform/executable_path.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ MessageAnswer AppMessageBox(HWND owner, const std::string& text, MessageIcon ico
     // Without an owner nothing of ours is disabled; the box must still be
     // answered before the thread's other windows are used.
     if (owner == nullptr) type |= MB_TASKMODAL;
-    const ModalScope modal;
     switch (MessageBoxW(owner, platform::Utf16FromUtf8(text).c_str(), ApplicationName().c_str(),
                         type)) {
         case IDYES:

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-#include "app/modal_scope.h"
-#include "platform/win32/utf16.h"
-#include "res/messages.h"
+#include "platform/utf16.h"
+#include "res/win32/texts.h"
 
 namespace {
 
@@ -17,12 +16,12 @@ constexpr DWORD kLongestPath = 32768;
 // second null after the last.
 std::wstring FilterList() {
     std::wstring filter;
-    const std::pair<MessageId, const wchar_t*> entries[] = {
-        {MessageId::WindowsProgramsFilter, L"*.exe"},
-        {MessageId::WindowsAllFilesFilter, L"*.*"},
+    const std::pair<std::string_view, const wchar_t*> entries[] = {
+        {win32_texts::kProgramsFilter, L"*.exe"},
+        {win32_texts::kAllFilesFilter, L"*.*"},
     };
     for (const auto& [name, pattern] : entries) {
-        filter += platform::Utf16FromUtf8(ComposeMessage(name));
+        filter += platform::Utf16FromUtf8(name);
         filter += L'\0';
         filter += pattern;
         filter += L'\0';
@@ -84,7 +83,6 @@ std::optional<std::string> ChooseProgramFile(HWND owner) {
                    OFN_ENABLESIZING;
     const OpenFileDialog openFileDialog = OpenFileDialogFunction();
     if (openFileDialog == nullptr) return std::nullopt;
-    const ModalScope modal;
     const WorkingFolderKept workingFolder;
     if (!openFileDialog(&dialog)) return std::nullopt;
     return platform::Utf8FromUtf16(path.data());

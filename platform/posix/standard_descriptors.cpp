@@ -1,4 +1,4 @@
-#include "platform/posix/standard_descriptors.h"
+#include "platform/standard_descriptors.h"
 
 #include <errno.h>
 #include <fcntl.h>

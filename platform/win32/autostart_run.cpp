@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "platform/autostart.h"
+#include "platform/utf16.h"
 #include "platform/win32/registry_key.h"
-#include "platform/win32/utf16.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/command_line.h"
 
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace platform {
 

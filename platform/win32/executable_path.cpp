@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "platform/utf16.h"
 #include "platform/win32/registry_key.h"
-#include "platform/win32/utf16.h"
 
 namespace platform {
 

@@ -4,13 +4,10 @@
 
 namespace platform {
 
-bool UniqueHandle::IsValid() const {
-    return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE;
+bool KernelHandleTraits::IsValid(void* handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-void UniqueHandle::Reset(void* handle) {
-    if (IsValid()) ::CloseHandle(m_handle);
-    m_handle = handle;
-}
+void KernelHandleTraits::Release(void* handle) { ::CloseHandle(handle); }
 
 }  // namespace platform

@@ -54,7 +54,7 @@ TEST_P(RestartTest, RestartsTheApplicationHoweverItEnded) {
         EXPECT_EQ(message->wParam, 1u);
         EXPECT_EQ(message->text, nullptr);
     }
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_GE(Pids().size(), 3u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(MonitorTest, EveryRelaunchPassesTheWordsOfTheFirstLaunch) {
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(arguments).size() == 2 * expected.size(); }, 30s))
         << ReadFile(arguments);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ::unsetenv("BOLTMENDER_CHANGING");
     EXPECT_EQ(ReadFile(arguments), expected + expected);
 }
@@ -152,7 +152,7 @@ TEST_F(MonitorTest, StartWhileMonitoringIsRefusedAndLeavesTheMonitorAlone) {
 TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ASSERT_EQ(Pids().size(), 1u);
     EXPECT_TRUE(IsAlive(Pids()[0]));
     EXPECT_FALSE(NextMessage(1s));
@@ -162,7 +162,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
     ASSERT_EQ(Pids().size(), 2u);
     EXPECT_TRUE(IsAlive(Pids()[0]));
     EXPECT_TRUE(IsAlive(Pids()[1]));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     // Stopping twice, or with no thread, is harmless.
     monitor.Stop(0);
 }
@@ -172,7 +172,7 @@ TEST_F(MonitorTest, StopLeavesTheApplicationRunningAndALaterStartLaunchesAnother
 TEST_F(MonitorTest, AProgramThatEndsAfterMonitoringEndedIsReaped) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded("exec sleep 30"));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     ASSERT_EQ(Pids().size(), 1u);
     const pid_t program = Pids()[0];
     KillAll({program});
@@ -223,7 +223,7 @@ TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     EXPECT_TRUE(IsAlive(Pids()[1]));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 }
 
 TEST_F(MonitorTest, ARelaunchRunsAtTheUtilitysOwnPriority) {
@@ -250,7 +250,7 @@ TEST_F(MonitorTest, StartedOnAnotherThreadItReportsToTheOwnerWithTheRelaunchsTim
     EXPECT_EQ(message->wParam, 1u);
     EXPECT_GE(message->time, relaunchBegan);
     EXPECT_LE(message->time, taken);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
 }
 
 // Time that moves only when the test says so.
@@ -281,7 +281,7 @@ TEST_F(MonitorTest, AProgramIsStartedAgainAtItsEndNotAtTheNextCheck) {
     }
     // One relaunch for each end, and a stop still wakes the thread at once.
     EXPECT_FALSE(NextMessage(500ms));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_EQ(Pids().size(), 4u);
 }
 
@@ -318,7 +318,7 @@ TEST_F(MonitorTest, RealTimingsStartRestartAndStop) {
     ASSERT_TRUE(message);
     EXPECT_EQ(message->wParam, 1u);
     ASSERT_EQ(Pids().size(), 2u);
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_TRUE(IsAlive(Pids()[1]));
 }
 

@@ -130,7 +130,7 @@ TEST_P(FaultTest, TheRelaunchFailsOnceWithTheSystemsReasonAndMonitoringStops) {
     ASSERT_TRUE(relaunched);
     EXPECT_EQ(relaunched->wParam, 1u);
     EXPECT_TRUE(WaitUntil([this] { return Pids().size() == 3; }, 30s));
-    monitor.Stop(platform::INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_FALSE(NextMessage(0ms));
 }
 

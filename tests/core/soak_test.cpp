@@ -129,7 +129,7 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
         EXPECT_FALSE(platform::CurrentThreadQueue()->Take());
         EXPECT_EQ(ReadPids(pids).size(), static_cast<std::size_t>(kCycles) + 1);
 
-        monitor.Stop(platform::INFINITE);
+        monitor.Stop(platform::kWaitForever);
         const Usage stopped = Measure(kCycles);
         const Usage& warm = samples.front();
         // The monitoring thread has gone, and so has the handle of the last

@@ -61,7 +61,7 @@ TEST_F(WindowsMonitorTest, ALaunchThatSurvivesIsWatchedAtTheLowestPriorityAndLef
     ASSERT_EQ(Ids().size(), 1u);
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
     EXPECT_TRUE(test_support::WaitUntil(AThreadOfOursRunsAtTheLowestPriority, 60s));
-    monitor.Stop(INFINITE);
+    monitor.Stop(platform::kWaitForever);
     EXPECT_FALSE(AThreadOfOursRunsAtTheLowestPriority());
     EXPECT_TRUE(win32_test::IsRunning(Ids().front()));
 }
@@ -91,7 +91,7 @@ TEST_F(WindowsMonitorTest, AKilledApplicationIsStartedAgainInTheNormalPriorityCl
     EXPECT_TRUE(win32_test::IsRunning(ids.back()));
     const platform::UniqueHandle second = win32_test::OpenProcessById(ids.back());
     EXPECT_EQ(::GetPriorityClass(second.Get()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
-    monitor.Stop(INFINITE);
+    monitor.Stop(platform::kWaitForever);
 }
 
 TEST_F(WindowsMonitorTest, ARelaunchThatEndsAtOnceEndsTheMonitoring) {

@@ -3,8 +3,8 @@
 
 #include "platform/command_line.h"
 #include "platform/process.h"
+#include "platform/utf16.h"
 #include "platform/win32/registry_profile.h"
-#include "platform/win32/utf16.h"
 #include "res/messages.h"
 #include "test_support.h"
 #include "win32_test_support.h"

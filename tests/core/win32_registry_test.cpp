@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "platform/autostart.h"
+#include "platform/utf16.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/registry_profile.h"
-#include "platform/win32/utf16.h"
 
 namespace {
 

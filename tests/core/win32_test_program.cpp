@@ -20,7 +20,7 @@
 
 #include "platform/executable_path.h"
 #include "platform/text_file.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 #include "res/messages.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/executable_path.h"
+#include "platform/utf16.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/utf16.h"
 
 namespace win32_test {
 

@@ -7,7 +7,6 @@
 
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/event_log_bound.h"
-#include "frontend/qt/qt_message_pump.h"
 #include "monitor/app_monitor.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -27,10 +26,6 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
 
     // As the application object runs the main window, with other timings.
-    CBoltmenderDlg* mainWindow = nullptr;
-    const QtMessagePump pump([&mainWindow](platform::ThreadMessage& message) {
-        if (mainWindow) mainWindow->PreTranslateMessage(message);
-    });
     CBoltmenderDlg dialog(arguments.join(' '), kTimings);
     // A box already full, as after weeks of relaunches: from the first
     // relaunch on, each new line makes the oldest go. The box is there once
@@ -39,10 +34,7 @@ int main(int argc, char* argv[]) {
         const std::string relaunched = "23/12/26 00.00.00 - " +
                                        LoadResourceString(IDS_TERMINATION_DETECTED) +
                                        LoadResourceString(IDS_RESTARTED) + "\r\n";
-        for (int i = 0; i < kEventLogMaxLines; ++i) dialog.AppendToEventLog(relaunched);
+        for (int i = 0; i < kEventLogMaxLines; ++i) dialog.Logic().AppendToEventLog(relaunched);
     });
-    mainWindow = &dialog;
-    dialog.DoModal();
-    mainWindow = nullptr;
-    return dialog.StartupFailed() ? 1 : 0;
+    return dialog.Logic().RunMainWindow();
 }

@@ -11,8 +11,6 @@
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
-#include "frontend/qt/busy_wait.h"
-#include "frontend/qt/qt_message_pump.h"
 #include "res/resource.h"
 #include "res/string_table.h"
 
@@ -50,11 +48,12 @@ void WidgetTestEnvironment::WriteProfile(const std::string& content) const {
 namespace {
 
 // Not inside a command's wait (the start-up's, with -auto), but after it; never
-// once `context` has gone.
-void WhenNotBusy(QObject* context, std::function<void()> action) {
-    QTimer::singleShot(IsBusy() ? 10 : 0, context, [context, action = std::move(action)]() mutable {
-        if (IsBusy()) {
-            WhenNotBusy(context, std::move(action));
+// once the dialog has gone.
+void WhenNotBusy(CBoltmenderDlg& dialog, std::function<void()> action) {
+    const int delay = dialog.Logic().IsBusy() ? 10 : 0;
+    QTimer::singleShot(delay, &dialog, [&dialog, action = std::move(action)]() mutable {
+        if (dialog.Logic().IsBusy()) {
+            WhenNotBusy(dialog, std::move(action));
         } else {
             action();
         }
@@ -65,7 +64,7 @@ void WhenNotBusy(QObject* context, std::function<void()> action) {
 
 int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
     // A check that fails inside the loop ends the dialog, so the test goes on to report it.
-    WhenNotBusy(&dialog, [&dialog, body = std::move(body)] {
+    WhenNotBusy(dialog, [&dialog, body = std::move(body)] {
         body();
         if (QTest::currentTestFailed()) dialog.EndDialog(IDCANCEL);
     });
@@ -79,9 +78,6 @@ int RunModal(CBoltmenderDlg& dialog, std::function<void()> body) {
         dialog.EndDialog(IDCANCEL);
     });
     watchdog.start(120000);
-    // As the application object does: messages with no target window go to the main window.
-    const QtMessagePump pump(
-        [&dialog](platform::ThreadMessage& message) { dialog.PreTranslateMessage(message); });
     return dialog.DoModal();
 }
 
@@ -116,7 +112,7 @@ QString EventLogText(const CBoltmenderDlg& dialog) {
 }
 
 std::string LogFileBytes(const WidgetTestEnvironment& environment) {
-    return test_support::ReadFile(environment.WorkDir() / CBoltmenderDlg::kLogFileName);
+    return test_support::ReadFile(environment.WorkDir() / MainWindowLogic::kLogFileName);
 }
 
 bool ShowsMonitoring(const CBoltmenderDlg& dialog) {

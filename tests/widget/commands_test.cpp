@@ -233,7 +233,7 @@ void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
     bool triedDuringTheWait = false;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (!IsBusy()) return;
+        if (!dialog.Logic().IsBusy()) return;
         if (++ticksDuringTheWait != 1) return;
         triedDuringTheWait = true;
         auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");

@@ -32,7 +32,7 @@ bool EndsWithEntry(const QString& line, int index) {
 // As long as a relaunch entry, so that each wraps in the box.
 void LogEntries(CBoltmenderDlg& dialog, int from, int to) {
     for (int i = from; i < to; ++i) {
-        dialog.LogEvent(
+        dialog.Logic().LogEvent(
             "The termination of the application was detected. The application was restarted "
             "successfully - entry " +
             std::to_string(i));
@@ -59,7 +59,7 @@ void EventLogBoundTest::pastTheBoundTheBoxKeepsTheNewestLinesUnderOneNotice() {
     });
     QPlainTextEdit& box = *Box(dialog);
     const QString notice = QString::fromStdString(
-        ComposeMessage(MessageId::OlderEntriesNotice, {CBoltmenderDlg::kLogFileName}));
+        ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
     QCOMPARE(box.document()->firstBlock().text(), notice);
     QCOMPARE(EventLogText(dialog).count(notice), 1);
     // The notice, then the newest entries and the empty line after the last one.

@@ -44,11 +44,11 @@ void EventLogTest::entriesHaveTheirExactBytesOnDiskAndOnScreen() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        dialog.LogEvent("The application was started successfully.");
-        dialog.LogEvent("50%s done, %d left, 100%");
+        dialog.Logic().LogEvent("The application was started successfully.");
+        dialog.Logic().LogEvent("50%s done, %d left, 100%");
         // An empty field: the starting entry, then an error entry that ends its own line.
         Control<QPushButton>(dialog, "IDC_START")->click();
-        dialog.LogEvent("next");
+        dialog.Logic().LogEvent("next");
         dialog.reject();
     });
     const std::string expectedOnDisk =
@@ -91,8 +91,8 @@ void EventLogTest::anErrorEntryEndsItsLineOnceWhateverItsTextEndsWith() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        dialog.LogError(text.toStdString());
-        dialog.LogEvent("next");
+        dialog.Logic().LogError(text.toStdString());
+        dialog.Logic().LogEvent("next");
         dialog.reject();
     });
     const std::string bytes = LogFileBytes(environment);
@@ -113,7 +113,7 @@ void EventLogTest::anExistingLogIsAppendedTo() {
     for (int run = 0; run < 2; ++run) {
         CBoltmenderDlg dialog({}, kShortTimings);
         RunModal(dialog, [&] {
-            dialog.LogEvent("run " + std::to_string(run));
+            dialog.Logic().LogEvent("run " + std::to_string(run));
             dialog.reject();
         });
     }
@@ -133,7 +133,7 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     bool shown = false;
     QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
     QCOMPARE(dialog.DoModal(), IDCANCEL);
-    QVERIFY(dialog.StartupFailed());
+    QVERIFY(dialog.Logic().StartupFailed());
     QVERIFY(!dialog.isVisible());
     QVERIFY(!shown);
     QCOMPARE(environment.boxes.size(), std::size_t(1));
@@ -155,7 +155,7 @@ void EventLogTest::everyFailedWriteIsReportedAndTheScreenKeepsTheEntry() {
     QVERIFY(full.Applied());
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        for (const char* message : {"first", "second", "third"}) dialog.LogEvent(message);
+        for (const char* message : {"first", "second", "third"}) dialog.Logic().LogEvent(message);
         dialog.reject();
     });
     QCOMPARE(environment.boxes.size(), std::size_t(3));
@@ -175,14 +175,14 @@ void EventLogTest::theNewestEntryStaysInViewUnlessTheUserScrolledUp() {
     RunModal(dialog, [&] {
         QScrollBar* scrollBar =
             Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG")->verticalScrollBar();
-        for (int i = 0; i < 200; ++i) dialog.LogEvent("entry " + std::to_string(i));
+        for (int i = 0; i < 200; ++i) dialog.Logic().LogEvent("entry " + std::to_string(i));
         QVERIFY(scrollBar->maximum() > 0);
         QCOMPARE(scrollBar->value(), scrollBar->maximum());
         scrollBar->setValue(10);
-        dialog.LogEvent("while reading");
+        dialog.Logic().LogEvent("while reading");
         QCOMPARE(scrollBar->value(), 10);
         scrollBar->setValue(scrollBar->maximum());
-        dialog.LogEvent("back at the end");
+        dialog.Logic().LogEvent("back at the end");
         QCOMPARE(scrollBar->value(), scrollBar->maximum());
         dialog.reject();
     });
@@ -196,10 +196,10 @@ void EventLogTest::aLineTooLongToLayOutIsShownCutAndWrittenWhole() {
     const QString ellipsis = QString::fromUtf8("\xE2\x80\xA6");
     const std::size_t longest = std::size_t(kLongestShownLine);
     RunModal(dialog, [&] {
-        dialog.LogEvent("first\r\n" + longLine + "\r\nlast");
-        dialog.AppendToEventLog(std::string(longest, 'c') + "\r\n");
+        dialog.Logic().LogEvent("first\r\n" + longLine + "\r\nlast");
+        dialog.Logic().AppendToEventLog(std::string(longest, 'c') + "\r\n");
         // A character of two UTF-16 units across the cut is left out whole.
-        dialog.AppendToEventLog(std::string(longest - 1, 'b') + "\xF0\x9F\x98\x80z\r\n");
+        dialog.Logic().AppendToEventLog(std::string(longest - 1, 'b') + "\xF0\x9F\x98\x80z\r\n");
         dialog.reject();
     });
     const QStringList lines = EventLogText(dialog).split(QLatin1Char('\n'));

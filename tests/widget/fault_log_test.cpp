@@ -30,7 +30,7 @@ class FaultLogTest : public QObject {
 
 void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     WidgetTestEnvironment environment;
-    const test_support::LogAtSizeLimit full(environment.WorkDir() / CBoltmenderDlg::kLogFileName);
+    const test_support::LogAtSizeLimit full(environment.WorkDir() / MainWindowLogic::kLogFileName);
     QVERIFY(full.Applied());
     RecordedPrograms programs(environment);
     // Outlives the survival wait, then ends: every check finds it gone.
@@ -93,14 +93,14 @@ void FaultLogTest::whileTheFailureBoxIsOpenLaterFailuresAreCountedAndEveryEntryI
     CBoltmenderDlg dialog({}, kShortTimings);
     environment.whileBoxIsOpen = [&](const MessageBoxRequest&) {
         if (environment.boxes.size() != 1) return;
-        dialog.LogEvent("second");
-        dialog.LogEvent("third");
+        dialog.Logic().LogEvent("second");
+        dialog.Logic().LogEvent("third");
     };
     RunModal(dialog, [&] {
         fs::remove_all(work);
-        dialog.LogEvent("first");
+        dialog.Logic().LogEvent("first");
         fs::create_directory(work);
-        dialog.LogEvent("fourth");
+        dialog.Logic().LogEvent("fourth");
         dialog.reject();
     });
 
@@ -130,7 +130,7 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
     WidgetTestEnvironment environment;
     // Settings and the switch would start monitoring, if the start-up got that far.
     environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
-    const fs::path log = environment.WorkDir() / CBoltmenderDlg::kLogFileName;
+    const fs::path log = environment.WorkDir() / MainWindowLogic::kLogFileName;
     platform::UniqueFd reader;
     if (kind.startsWith("fifo")) {
         QCOMPARE(::mkfifo(log.c_str(), 0600), 0);
@@ -144,7 +144,7 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
 
     CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
     QCOMPARE(dialog.DoModal(), IDCANCEL);
-    QVERIFY(dialog.StartupFailed());
+    QVERIFY(dialog.Logic().StartupFailed());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text,

@@ -260,13 +260,14 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
 void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten() {
     WidgetTestEnvironment environment;
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<std::string> failure = dialog.SaveAutostartEntry(true, std::string());
+        const std::optional<std::string> failure =
+            dialog.Logic().SaveAutostartEntry(true, std::string());
         QVERIFY(failure);
         QCOMPARE(*failure, std::string("The autostart entry cannot be written: the path of this "
                                        "program cannot be found."));
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
-        dialog.ReportSaveFailure({*failure});
-        QVERIFY(!dialog.SaveAutostartEntry(false, std::string()));
+        dialog.Logic().ReportSaveFailure({*failure});
+        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, std::string()));
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(),
@@ -306,11 +307,11 @@ void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
                                "\": the path of this program holds " + why.toStdString();
     WithWindow([&](CBoltmenderDlg& dialog) {
         const std::optional<std::string> failure =
-            dialog.SaveAutostartEntry(true, program.toStdString());
+            dialog.Logic().SaveAutostartEntry(true, program.toStdString());
         QVERIFY(failure);
         QCOMPARE(*failure, report);
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
-        dialog.ReportSaveFailure({*failure});
+        dialog.Logic().ReportSaveFailure({*failure});
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(), report);
@@ -430,7 +431,7 @@ void FaultProfileTest::aLineBreakInTheConfigFolderForgesNoEntry() {
     const test_support::ScopedEnvironment config("XDG_CONFIG_HOME", (file / "config").string());
     WithWindow([&](CBoltmenderDlg& dialog) {
         AutoStartCheck(dialog)->setChecked(true);
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
     });
     const std::string log = LogFileBytes(environment);
     QCOMPARE(environment.boxes.size(), std::size_t(1));

@@ -61,14 +61,14 @@ void LargeLogTest::aHundredThousandEntriesAreAllOnDiskAndTheNewestOnScreen() {
     qsizetype textBytes = 0;
     RunModal(dialog, [&] {
         // The first entries also lay out the box and fill the allocator's first pages.
-        for (int i = 0; i < 100; ++i) dialog.LogEvent(EntryText(i));
+        for (int i = 0; i < 100; ++i) dialog.Logic().LogEvent(EntryText(i));
         QTest::qWait(0);
         const long long before = ResidentBytes();
         // Entries come from commands and notifications, each in a turn of the
         // event loop; without those turns Qt holds on to what each entry left
         // to do (about 450 bytes of it) until the loop runs again.
         for (int i = 100; i < kEntries; ++i) {
-            dialog.LogEvent(EntryText(i));
+            dialog.Logic().LogEvent(EntryText(i));
             if (i % 100 == 0) QTest::qWait(0);
         }
         QTest::qWait(0);
@@ -82,8 +82,8 @@ void LargeLogTest::aHundredThousandEntriesAreAllOnDiskAndTheNewestOnScreen() {
     const QStringList lines = EventLogText(dialog).split('\n');
     QVERIFY(lines.size() <= 1 + kEventLogMaxLines);
     QVERIFY(lines.size() >= 1 + kEventLogMaxLines - kEventLogDropLines);
-    QCOMPARE(lines.first(), QString::fromStdString(ComposeMessage(MessageId::OlderEntriesNotice,
-                                                                  {CBoltmenderDlg::kLogFileName})));
+    QCOMPARE(lines.first(), QString::fromStdString(ComposeMessage(
+                                MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName})));
     QCOMPARE(lines.last(), QString());
     const int firstShown = kEntries - int(lines.size() - 2);
     for (int i = firstShown; i < kEntries; ++i) {

@@ -56,7 +56,7 @@ void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne() {
     WithWindow([&](CBoltmenderDlg& dialog) {
         QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
         QCOMPARE(Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked(), checked);
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
     });
     QSettings saved(QString::fromStdString(environment.ProfilePath().string()),
                     QSettings::IniFormat);
@@ -68,7 +68,7 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
     WidgetTestEnvironment environment;
     WithWindow([&](CBoltmenderDlg& dialog) {
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
         const std::string first = test_support::ReadFile(environment.AutostartEntryPath());
         QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().path,
                                                      std::filesystem::current_path().string()));
@@ -79,11 +79,11 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
         QVERIFY(first.find("\nPath=" + std::filesystem::current_path().string() + "\n") !=
                 std::string::npos);
         // Saving again rewrites the same entry.
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()), first);
 
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(false);
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
     });
 }
@@ -93,7 +93,7 @@ void SettingsTest::savingUncheckedWithNoEntryLeavesTheFolderAsItWas() {
     const fs::path autostart = environment.ConfigHome() / "autostart";
     fs::create_directories(autostart);
     test_support::WriteFile(autostart / "other.desktop", "[Desktop Entry]\n");
-    WithWindow([](CBoltmenderDlg& dialog) { dialog.SaveSettings(); });
+    WithWindow([](CBoltmenderDlg& dialog) { dialog.Logic().SaveSettings(); });
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(autostart)) left.push_back(entry.path());
     QCOMPARE(left, std::vector<fs::path>{autostart / "other.desktop"});
@@ -111,7 +111,7 @@ void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {
         WidgetTestEnvironment environment;
         WithWindow([&](CBoltmenderDlg& dialog) {
             Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
-            dialog.SaveSettings();
+            dialog.Logic().SaveSettings();
         });
         WithWindow([&](CBoltmenderDlg& dialog) {
             QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
@@ -145,7 +145,7 @@ void SettingsTest::profileAndAutostartEntryShareOneConfigFolder() {
     WithWindow([&](CBoltmenderDlg& dialog) {
         Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
-        dialog.SaveSettings();
+        dialog.Logic().SaveSettings();
     });
     QVERIFY(environment.boxes.empty());
     const fs::path folder = dir / expected.toStdString();

@@ -1,15 +1,39 @@
-#include "app/modal_scope.h"
-#include "frontend/qt/qt_message_pump.h"
-
 #include <QTest>
 #include <thread>
+
+#include "app/nested_loops.h"
+#include "app/thread_message_pump.h"
+#include "frontend/qt/qt_wake.h"
+
+namespace {
+
+// A pump woken through Qt's loop, which hands each message to `handler`.
+class QtPump {
+  public:
+    explicit QtPump(std::function<void(platform::ThreadMessage&)> handler)
+        : m_handler(std::move(handler)),
+          m_wake([this] {
+              while (std::optional<platform::ThreadMessage> message = m_pump.Take()) {
+                  m_handler(*message);
+              }
+          }),
+          m_pump([this] { m_wake.Wake(); }) {}
+
+    void Post(platform::ThreadMessage message) { m_pump.Post(std::move(message)); }
+
+  private:
+    std::function<void(platform::ThreadMessage&)> m_handler;
+    QtWake m_wake;
+    ThreadMessagePump m_pump;
+};
+
+}  // namespace
 
 class ThreadMessagePumpTest : public QObject {
     Q_OBJECT
 
   private slots:
     void deliversMessagesFromAnotherThreadInOrder();
-    void holdScopesKeepMessagesBackInOrder();
     void modalLoopsLetMessagesThroughAndAnnounceTheirEnd();
 };
 
@@ -17,7 +41,7 @@ void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
     std::vector<std::uintptr_t> received;
     bool onThisThread = true;
     const std::thread::id self = std::this_thread::get_id();
-    QtMessagePump pump([&](platform::ThreadMessage& message) {
+    QtPump pump([&](platform::ThreadMessage& message) {
         received.push_back(message.wParam);
         onThisThread = onThisThread && std::this_thread::get_id() == self;
     });
@@ -31,40 +55,19 @@ void ThreadMessagePumpTest::deliversMessagesFromAnotherThreadInOrder() {
     QVERIFY(onThisThread);
 }
 
-void ThreadMessagePumpTest::holdScopesKeepMessagesBackInOrder() {
-    std::vector<std::string> received;
-    QtMessagePump pump([&](platform::ThreadMessage& message) {
-        received.push_back(message.text ? *message.text : "");
-    });
-    const platform::ThreadRef target = platform::CurrentThreadQueue();
-    {
-        const ThreadMessagePump::HoldScope outer;
-        std::thread([target] {
-            platform::PostThreadMessage(target, {1025, 0, std::make_unique<std::string>("first")});
-        }).join();
-        {
-            const ThreadMessagePump::HoldScope inner;
-            platform::PostThreadMessage(target, {1025, 0, std::make_unique<std::string>("second")});
-        }
-        QTest::qWait(200);
-        ThreadMessagePump::DeliverQueuedMessages();
-        QVERIFY(received.empty());
-    }
-    // Once the hold is over, at once when asked, without waiting for the event loop.
-    ThreadMessagePump::DeliverQueuedMessages();
-    QCOMPARE(received, std::vector<std::string>({"first", "second"}));
-}
-
 void ThreadMessagePumpTest::modalLoopsLetMessagesThroughAndAnnounceTheirEnd() {
     std::vector<std::pair<unsigned, bool>> received;
-    QtMessagePump pump([&](platform::ThreadMessage& message) {
-        received.emplace_back(message.message, ModalScope::IsOpen());
+    NestedLoops* nested = nullptr;
+    QtPump pump([&](platform::ThreadMessage& message) {
+        received.emplace_back(message.message, nested->IsModalOpen());
     });
+    NestedLoops loops([&pump] { pump.Post({WM_MODAL_LOOPS_ENDED, 0, nullptr}); });
+    nested = &loops;
     const platform::ThreadRef target = platform::CurrentThreadQueue();
     {
-        const ModalScope outer;
+        const NestedLoops::Scope outer(loops, NestedLoops::Kind::Modal);
         {
-            const ModalScope inner;
+            const NestedLoops::Scope inner(loops, NestedLoops::Kind::Modal);
             std::thread([target] {
                 platform::PostThreadMessage(target, {1025, 0, nullptr});
             }).join();

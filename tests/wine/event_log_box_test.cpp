@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/log_box_lines.h"
 #include "frontend/win32/event_log_box.h"
 #include "frontend/win32/win32_handles.h"
-#include "platform/win32/utf16.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ std::string Lines(int first, int last) {
     return text;
 }
 
+// The box as the window's logic fills it: the logic's count of its lines says
+// when the oldest go.
+class BoundBox {
+  public:
+    void Attach(HWND edit) { m_box.Attach(edit); }
+    void Append(const std::string& text) { m_box.Append(text, m_lines.Add(text), kNotice); }
+    void SetMaxLines(int maxLines) { m_lines = LogBoxLines(maxLines); }
+
+  private:
+    EventLogBox m_box;
+    LogBoxLines m_lines;
+};
+
 class EventLogBoxTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -29,7 +43,7 @@ class EventLogBoxTest : public testing::Test {
             0, L"EDIT", L"", WS_POPUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
             0, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
         ASSERT_TRUE(m_window);
-        m_box.Attach(m_window.Get(), kNotice);
+        m_box.Attach(m_window.Get());
     }
 
     std::wstring ShownWide() const {
@@ -81,7 +95,7 @@ class EventLogBoxTest : public testing::Test {
     }
 
     UniqueWindow m_window;
-    EventLogBox m_box;
+    BoundBox m_box;
 };
 
 TEST_F(EventLogBoxTest, KeepsEveryLineUpToTheBoundPastTheSystemsDefaultLimit) {

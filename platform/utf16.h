@@ -1,4 +1,5 @@
-// The program's texts are UTF-8; the wide Win32 API takes UTF-16.
+// Windows: the program's texts are UTF-8; the wide Win32 API takes UTF-16
+// (platform/win32/utf16.cpp).
 #pragma once
 
 #include <string>

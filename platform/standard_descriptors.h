@@ -1,4 +1,5 @@
-// Descriptors 0, 1 and 2 as every program expects to find them.
+// POSIX: descriptors 0, 1 and 2 as every program expects to find them
+// (platform/posix/standard_descriptors.cpp).
 #pragma once
 
 namespace platform {

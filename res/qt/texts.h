@@ -1,0 +1,17 @@
+// The sentences only the Qt front end shows: its own window menu, the file
+// dialog's filters, the notifications' summary and button.
+#pragma once
+
+#include <string_view>
+
+namespace qt_texts {
+
+inline constexpr std::string_view kMinimizeMenuItem = "Mi&nimize";
+inline constexpr std::string_view kCloseMenuItem = "&Close";
+inline constexpr std::string_view kProgramsFilter = "Programs (*)";
+inline constexpr std::string_view kAllFilesFilter = "All files (*)";
+inline constexpr std::string_view kNotificationSummary = "Boltmender Utility";
+// The notification's button that brings the window and its box back.
+inline constexpr std::string_view kNotificationShowAction = "Show";
+
+}  // namespace qt_texts

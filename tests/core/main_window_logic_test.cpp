@@ -1,0 +1,544 @@
+// The window's logic through its seam: a recording view answers the boxes and
+// the file dialog from a script and records what the window was told, while
+// the real logic drives the real monitor on real processes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/main_window_logic.h"
+#include "platform/command_line.h"
+#include "platform/message_format.h"
+#include "platform/user_profile.h"
+#include "res/messages.h"
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include "win32_test_support.h"
+#else
+#include "scoped_environment.h"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- The programs the logic starts, on each system ---------------------------
+
+#ifdef _WIN32
+// Long enough for Wine to have started a program.
+constexpr std::chrono::milliseconds kSurvival = 3000ms;
+constexpr std::chrono::milliseconds kPastSurvival = kSurvival + 2000ms;
+
+struct Programs {
+    std::filesystem::path ids;
+    std::filesystem::path marker;
+    std::string Step(std::chrono::milliseconds ms) const {
+        return "sleep " + std::to_string(ms.count());
+    }
+    std::string Recorded(const std::string& steps) const {
+        return win32_test::Command("record \"" + win32_test::Utf8(ids) + "\" " + steps);
+    }
+    std::string LivesLong() const { return Recorded(Step(600s)); }
+    std::string EndsAtOnce() const { return Recorded("exit 3"); }
+    std::string LivesThenEnds(std::chrono::milliseconds life) const {
+        return Recorded(Step(life) + " exit 0");
+    }
+    // Lives `life` the first time; later runs end at once.
+    std::string OnceThenEndsAtOnce(std::chrono::milliseconds life) const {
+        return Recorded("once \"" + win32_test::Utf8(marker) + "\" " + Step(life) + " exit 0");
+    }
+    std::size_t Started() const { return win32_test::ReadIds(ids).size(); }
+    void EndAll() const { win32_test::TerminateAll(win32_test::ReadIds(ids)); }
+};
+#else
+constexpr std::chrono::milliseconds kSurvival = 300ms;
+constexpr std::chrono::milliseconds kPastSurvival = kSurvival + 700ms;
+
+std::string Seconds(std::chrono::milliseconds ms) {
+    return std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100);
+}
+
+struct Programs {
+    std::filesystem::path ids;
+    std::filesystem::path marker;
+    std::string LivesLong() const { return test_support::Recorded(ids, "exec sleep 600"); }
+    std::string EndsAtOnce() const { return test_support::Recorded(ids, "exit 3"); }
+    std::string LivesThenEnds(std::chrono::milliseconds life) const {
+        return test_support::Recorded(ids, "exec sleep " + Seconds(life));
+    }
+    std::string OnceThenEndsAtOnce(std::chrono::milliseconds life) const {
+        return test_support::RecordedOnceThen(ids, marker, "exec sleep " + Seconds(life), "exit 7");
+    }
+    std::size_t Started() const { return test_support::ReadPids(ids).size(); }
+    void EndAll() const {
+        test_support::KillAll(test_support::ReadPids(ids));
+        test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); }, 5s);
+    }
+};
+#endif
+
+// --- The recording view ----------------------------------------------------
+
+// What the window was told, one line each: its kind and its text.
+struct Told {
+    std::string kind;
+    std::string text;
+};
+
+class RecordingView : public MainWindowView {
+  public:
+    MainWindowLogic* logic = nullptr;
+    std::vector<Told> told;
+    std::string commandLine;
+    bool autoStart = false;
+    bool stopEnabled = false;
+    bool iconic = false;
+    // Answers to Yes/No questions, in order; No once they run out.
+    std::deque<MessageAnswer> answers;
+    // Runs inside the first box, while it is open.
+    std::function<void()> whileFirstBoxIsOpen;
+    // Answers of the file dialog, in order; cancelled once they run out.
+    std::deque<std::optional<std::string>> files;
+    // Runs inside each command's wait.
+    std::function<void()> whileBusy;
+    // Runs once the start-up is done, as the user would; must end the window.
+    std::function<void()> body;
+
+    void Wake() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_woken = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // The window's loop, until `condition` holds: the thread's messages are
+    // handled as they come. False after the time-out.
+    bool RunLoopUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait_for(lock, 50ms, [this] { return m_woken; });
+                m_woken = false;
+            }
+            logic->DeliverThreadMessages();
+        }
+        return true;
+    }
+
+    bool HasTold(const std::string& kind) const {
+        for (const Told& line : told) {
+            if (line.kind == kind) return true;
+        }
+        return false;
+    }
+
+    int DoModal() override {
+        logic->CompleteStartup();
+        if (!logic->HasEnded() && body) body();
+        if (!logic->HasEnded()) {
+            ADD_FAILURE() << "the window was still open";
+            EndDialog(IDCANCEL);
+        }
+        return m_result;
+    }
+    std::string CommandLineText() const override { return commandLine; }
+    void SetCommandLineText(const std::string& text) override { commandLine = text; }
+    bool IsAutoStartChecked() const override { return autoStart; }
+    void SetAutoStartChecked(bool checked) override { autoStart = checked; }
+    void ShowMonitoringState(bool monitoring) override {
+        stopEnabled = monitoring;
+        Tell(monitoring ? "monitoring" : "idle");
+    }
+    bool IsStopEnabled() const override { return stopEnabled; }
+    void AppendToLogBox(const std::string& entry, int, const std::string&) override {
+        // The thread's messages wait until a command's wait is over.
+        Tell(m_waiting ? "log during a wait" : "log", WithoutTimestamp(entry));
+    }
+    MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
+                                 MessageButtons buttons) override {
+        // A box over another is told as such: a failure's box is to wait for the first.
+        Tell(m_openBoxes > 0 ? "box over a box" : "box", text);
+        ++m_openBoxes;
+        if (std::function<void()> action = std::exchange(whileFirstBoxIsOpen, nullptr)) action();
+        --m_openBoxes;
+        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+        if (answers.empty()) return MessageAnswer::No;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> ChooseProgramFile() override {
+        Tell("file dialog");
+        if (files.empty()) return std::nullopt;
+        std::optional<std::string> chosen = files.front();
+        files.pop_front();
+        return chosen;
+    }
+    void ShowAboutBox() override { Tell("about"); }
+    std::unique_ptr<BusyLoop> MakeBusyLoop() override { return std::make_unique<Loop>(*this); }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool IsIconic() const override { return iconic; }
+    void Minimize() override {
+        iconic = true;
+        Tell("minimize");
+    }
+    void Restore() override {
+        iconic = false;
+        Tell("restore");
+    }
+    void SetForegroundWindow() override { Tell("foreground"); }
+    void NotifyDesktop(const std::string& text) override { Tell("notify", text); }
+    void EndDialog(int result) override {
+        logic->OnDialogEnded();
+        m_result = result;
+        Tell("end");
+    }
+
+  private:
+    // A command's wait: what the script does meanwhile, then the window's loop
+    // until the call's thread is done, as a front end's loop runs.
+    class Loop : public BusyLoop {
+      public:
+        explicit Loop(RecordingView& view) : m_view(view) {}
+        void RunUntilDone() override {
+            if (m_view.whileBusy) m_view.whileBusy();
+            m_view.m_waiting = true;
+            m_view.RunLoopUntil([this] {
+                const std::lock_guard lock(m_view.m_mutex);
+                return m_done;
+            });
+            m_view.m_waiting = false;
+        }
+        void Done() override {
+            {
+                const std::lock_guard lock(m_view.m_mutex);
+                m_done = true;
+            }
+            m_view.Wake();
+        }
+
+      private:
+        RecordingView& m_view;
+        bool m_done = false;
+    };
+
+    // The entry without the "dd/mm/yy hh.mm.ss" it starts with, if it has one.
+    static std::string WithoutTimestamp(const std::string& entry) {
+        constexpr std::string_view kShape = "00/00/00 00.00.00";
+        if (entry.size() < kShape.size()) return entry;
+        for (std::size_t i = 0; i < kShape.size(); ++i) {
+            const bool digit = entry[i] >= '0' && entry[i] <= '9';
+            if (kShape[i] == '0' ? !digit : entry[i] != kShape[i]) return entry;
+        }
+        return entry.substr(kShape.size());
+    }
+
+    void Tell(std::string kind, std::string text = {}) {
+        told.push_back({std::move(kind), std::move(text)});
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_woken = false;
+    int m_result = 0;
+    int m_openBoxes = 0;
+    bool m_waiting = false;
+};
+
+// A profile kept in memory; its saves fail with `saveError` when it is set.
+class ScriptedProfile : public platform::UserProfile {
+  public:
+    ScriptedProfile(platform::ProfileSettings stored, int saveError, int& saves)
+        : m_stored(std::move(stored)), m_saveError(saveError), m_saves(saves) {}
+    platform::ProfileSettings Load() override { return m_stored; }
+    platform::ProfileSaveResult Save(const platform::ProfileSettings& settings) override {
+        ++m_saves;
+        if (m_saveError != 0) return {m_saveError, "the test's profile"};
+        m_stored = settings;
+        return {};
+    }
+
+  private:
+    platform::ProfileSettings m_stored;
+    int m_saveError;
+    int& m_saves;
+};
+
+// --- The scenarios ---------------------------------------------------------
+
+struct Window;
+
+struct Scenario {
+    const char* name;
+    const char* arguments;
+    // The command line the profile holds.
+    std::string (*commandLine)(const Programs& programs);
+    std::chrono::milliseconds survival;
+    int saveError;
+    void (*script)(Window& run);
+    // What the window is told, in order: each kind, and a text its text holds.
+    std::vector<Told> (*expected)(const Window& run);
+    int exitCode = 0;
+    int saves = 0;
+};
+
+struct Window {
+    RecordingView view;
+    Programs programs;
+    std::string commandLine;
+    // Fails the test unless `condition` comes true while the window runs.
+    void Until(const std::function<bool()>& condition) {
+        EXPECT_TRUE(view.RunLoopUntil(condition));
+    }
+    void Command(int id) { EXPECT_TRUE(view.logic->OnCommand(id)); }
+};
+
+std::string Text(unsigned id) { return LoadResourceString(id); }
+Told Log(std::string text) { return {"log", std::move(text)}; }
+Told Box(std::string text) { return {"box", std::move(text)}; }
+Told Said(std::string kind) { return {std::move(kind), {}}; }
+
+std::string Starting(const Window& run) {
+    return platform::FormatInsert(Text(IDS_STARTING), {run.commandLine});
+}
+std::string Restarted() { return Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTARTED); }
+// The detail of a failed relaunch: its entry, its notification and its box say it.
+std::string RestartFailed() {
+    return platform::FormatPrintf(Text(IDS_RESTART_FAILED), {Text(IDS_ENDED_AT_ONCE)});
+}
+
+// The beginning every monitoring scenario shares.
+std::vector<Told> Started(const Window& run, std::vector<Told> then) {
+    std::vector<Told> told{Log(Starting(run)), Said("foreground"), Log(Text(IDS_STARTED)),
+                           Said("monitoring")};
+    told.insert(told.end(), then.begin(), then.end());
+    return told;
+}
+
+const Scenario kScenarios[] = {
+    {"StartThenStopIgnoringCommandsMeanwhile", "", [](const Programs& p) { return p.LivesLong(); },
+     kSurvival, 0,
+     [](Window& run) {
+         // Commands given during a wait are dropped: the file dialog never opens.
+         run.view.whileBusy = [&run] { EXPECT_TRUE(run.view.logic->OnCommand(IDC_BROWSE)); };
+         run.Command(IDC_START);
+         run.Command(IDC_STOP);
+         run.view.whileBusy = nullptr;
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(
+             run, {Log(Text(IDS_STOPPING)), Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+     }},
+    {"StartThatFailsLogsAndAsks", "", [](const Programs& p) { return p.EndsAtOnce(); }, kSurvival,
+     0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return std::vector<Told>{Log(Starting(run)), Log(Text(IDS_ENDED_AT_ONCE)),
+                                  Box(Text(IDS_ENDED_AT_ONCE)), Said("end")};
+     }},
+    {"AutoStartsMinimized", "-auto", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return std::vector<Told>{Said("minimize"),
+                                  Log(Starting(run)),
+                                  Log(Text(IDS_STARTED)),
+                                  Said("monitoring"),
+                                  Log(Text(IDS_STOPPING)),
+                                  Log(Text(IDS_STOPPED)),
+                                  Said("idle"),
+                                  Said("end")};
+     }},
+    {"AutoStartThatFailsRestoresAndNotifies", "-AUTO",
+     [](const Programs& p) { return p.EndsAtOnce(); }, kSurvival, 0,
+     [](Window& run) { run.Command(IDCANCEL); },
+     [](const Window& run) {
+         return std::vector<Told>{Said("minimize"),
+                                  Log(Starting(run)),
+                                  Log(Text(IDS_ENDED_AT_ONCE)),
+                                  {"notify", Text(IDS_ENDED_AT_ONCE)},
+                                  Said("restore"),
+                                  Said("foreground"),
+                                  Box(Text(IDS_ENDED_AT_ONCE)),
+                                  Said("end")};
+     }},
+    {"RelaunchIsLogged", "", [](const Programs& p) { return p.LivesThenEnds(kPastSurvival); },
+     kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.Until([&run] { return run.view.told.size() > 4; });
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Log(Restarted()), Log(Text(IDS_STOPPING)), Log(Text(IDS_STOPPED)),
+                              Said("idle"), Said("end")});
+     }},
+    {"FailedRelaunchWaitsBehindTheOpenBox", "",
+     [](const Programs& p) { return p.OnceThenEndsAtOnce(kPastSurvival); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         // Escape while monitoring asks; the relaunch fails while the question is open.
+         run.view.whileFirstBoxIsOpen = [&run] {
+             run.Until([&run] { return run.view.HasTold("notify"); });
+         };
+         run.Command(IDCANCEL);
+         // Answered No: the failure's box comes once the question has gone.
+         run.Until([&run] { return run.view.HasTold("idle"); });
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Box(Text(IDS_CONFIRM_CLOSE)),
+                              Log(RestartFailed()),
+                              {"notify", RestartFailed()},
+                              Box(RestartFailed()),
+                              Said("idle"),
+                              Said("end")});
+     }},
+    {"StopDuringARelaunchLogsTheRelaunchFirst", "",
+     [](const Programs& p) { return p.LivesThenEnds(4000ms); }, 3000ms, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         // The second run has started: its relaunch waits out its survival time.
+         EXPECT_TRUE(test_support::WaitUntil([&run] { return run.programs.Started() == 2; }, 60s));
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Log(Text(IDS_STOPPING)), Log(Restarted()), Log(Text(IDS_STOPPED)),
+                              Said("idle"), Said("end")});
+     }},
+    {"CloseWhileMonitoringAsksNoKeepsYesLogsSavesAndEnds", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.view.answers = {MessageAnswer::No, MessageAnswer::Yes};
+         run.view.logic->OnClose();
+         EXPECT_TRUE(run.view.stopEnabled);
+         run.view.logic->OnClose();
+     },
+     [](const Window& run) {
+         return Started(run, {Box(Text(IDS_CONFIRM_CLOSE)), Box(Text(IDS_CONFIRM_CLOSE)),
+                              Log(Text(IDS_CLOSED)), Said("end")});
+     },
+     0, 1},
+    {"EscapeWhileMonitoringAsksNoKeepsYesLogsAndEndsUnsaved", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.view.answers = {MessageAnswer::No, MessageAnswer::Yes};
+         run.Command(IDCANCEL);
+         EXPECT_TRUE(run.view.stopEnabled);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Box(Text(IDS_CONFIRM_CLOSE)), Box(Text(IDS_CONFIRM_CLOSE)),
+                              Log(Text(IDS_CLOSED)), Said("end")});
+     }},
+    {"SaveThatFailsLogsAndSays", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 5,
+     [](Window& run) {
+         run.Command(IDC_SAVE_SETTINGS);
+         run.Command(IDCANCEL);
+     },
+     [](const Window&) {
+         const std::string failure = ProfileNotWrittenText("the test's profile", 5);
+         return std::vector<Told>{Log(failure), Box(failure), Said("end")};
+     },
+     0, 1},
+    {"BrowseAndAbout", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.view.files = {std::string("/a folder/the program"), std::nullopt};
+         run.Command(IDC_BROWSE);
+         EXPECT_EQ(run.view.commandLine, platform::QuoteCommandWord("/a folder/the program"));
+         // Cancelled, the field stays.
+         run.Command(IDC_BROWSE);
+         EXPECT_EQ(run.view.commandLine, platform::QuoteCommandWord("/a folder/the program"));
+         run.Command(IDM_ABOUT);
+         EXPECT_FALSE(run.view.logic->OnCommand(IDC_EVENT_LOG));
+         run.Command(IDCANCEL);
+     },
+     [](const Window&) {
+         return std::vector<Told>{Said("file dialog"), Said("file dialog"), Said("about"),
+                                  Said("end")};
+     }},
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class MainWindowLogicTest : public testing::TestWithParam<Scenario> {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_dir / "work");
+        std::filesystem::current_path(m_dir / "work");
+        // Whatever an earlier window left in this thread's queue is not this one's.
+        while (platform::CurrentThreadQueue()->Take()) {
+        }
+    }
+    void TearDown() override { std::filesystem::current_path(m_previousDir); }
+
+    test_support::TempDir m_dir;
+    std::filesystem::path m_previousDir = std::filesystem::current_path();
+#ifndef _WIN32
+    // The autostart entry a save removes is the test's own.
+    test_support::ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_dir / "config").string()};
+#endif
+};
+
+TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
+    const Scenario& scenario = GetParam();
+    Window run;
+    run.programs = {m_dir / "ids", m_dir / "ran-once"};
+    run.commandLine = scenario.commandLine(run.programs);
+    int saves = 0;
+    int exitCode = -1;
+    {
+        MainWindowLogic logic(
+            run.view, scenario.arguments,
+            std::make_unique<ScriptedProfile>(platform::ProfileSettings{run.commandLine, false},
+                                              scenario.saveError, saves),
+            {scenario.survival, 200ms}, [&run] { run.view.Wake(); });
+        run.view.logic = &logic;
+        run.view.body = [&run, &scenario] { scenario.script(run); };
+        exitCode = logic.RunMainWindow();
+    }
+    run.programs.EndAll();
+
+    const std::vector<Told> expected = scenario.expected(run);
+    std::string shown;
+    for (const Told& line : run.view.told) shown += "\n  " + line.kind + ": " + line.text;
+    ASSERT_EQ(run.view.told.size(), expected.size()) << shown;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.view.told[i].kind, expected[i].kind) << i << shown;
+        EXPECT_NE(run.view.told[i].text.find(expected[i].text), std::string::npos)
+            << i << ": " << expected[i].text << shown;
+    }
+    EXPECT_EQ(exitCode, scenario.exitCode);
+    EXPECT_EQ(saves, scenario.saves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, MainWindowLogicTest, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
