@@ -87,7 +87,7 @@ void AppendUtf16(std::u16string& out, std::string_view utf8) {
 }
 
 // Escapes can make any UTF-16 unit; one half of a pair alone becomes '?', as
-// the toolkit's own conversion makes it.
+// Qt's conversion to UTF-8 makes it.
 std::string Utf8FromUtf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -271,7 +271,7 @@ IniReading ReadIniValue(std::string_view stored) {
     };
     // Blanks at the end of an item are dropped, but not those an escape made.
     std::size_t keep = 0;
-    // A numeric escape's digits, in 16 bits as the toolkit keeps them.
+    // A numeric escape's digits, in 16 bits as QSettings keeps them.
     const auto numeric = [&](int base, char16_t value) {
         for (;;) {
             if (at >= stored.size()) {
