@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/utf8_sequence.h"
+
 namespace platform {
 
 namespace {
@@ -21,39 +23,11 @@ int HexValue(char c) {
     return -1;
 }
 
-// The code point of `text` at `at`, moving past it; nothing for a byte that
-// starts no valid sequence, which is passed over alone.
-std::optional<char32_t> CodePointAt(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > text.size()) {
-        ++at;
-        return std::nullopt;
-    }
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t index = 1; index < length; ++index) {
-        if ((byte(at + index) & 0xC0) != 0x80) {
-            ++at;
-            return std::nullopt;
-        }
-        code = (code << 6) | (byte(at + index) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++at;
-        return std::nullopt;
-    }
-    at += length;
-    return code;
-}
-
+// The code point at `at`, moving past it: U+FFFD for what is not UTF-8.
 char32_t NextCodePoint(std::string_view text, std::size_t& at) {
-    return CodePointAt(text, at).value_or(kReplacement);
+    const Utf8Sequence sequence = ReadUtf8Sequence(text, at, Surrogates::Refused);
+    at += sequence.length;
+    return sequence.complete ? sequence.code : kReplacement;
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -219,7 +193,9 @@ std::string EscapedForm(std::string_view text) {
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        if (!CodePointAt(text, at)) return false;
+        const Utf8Sequence sequence = ReadUtf8Sequence(text, at, Surrogates::Refused);
+        if (!sequence.complete) return false;
+        at += sequence.length;
     }
     return true;
 }
