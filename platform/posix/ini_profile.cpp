@@ -163,6 +163,14 @@ struct NewValue {
 std::string WithValues(std::string_view content, const std::vector<NewValue>& values) {
     const std::vector<Line> lines = Lines(content);
     const Layout layout = LayoutOf(lines);
+    // New lines end as the file's lines do.
+    std::string_view eol = "\n";
+    for (const Line& line : lines) {
+        if (!line.end.empty()) {
+            eol = line.end;
+            break;
+        }
+    }
     std::vector<std::optional<std::string>> replaced(lines.size());
     std::string missing;
     for (const NewValue& value : values) {
@@ -173,7 +181,7 @@ std::string WithValues(std::string_view content, const std::vector<NewValue>& va
             present = true;
             if (entry.written != value.written) replaced[entry.line] = line;
         }
-        if (!present) missing += line + '\n';
+        if (!present) missing += line + std::string(eol);
     }
     const std::optional<std::size_t> insertAfter =
         layout.lastEntryLine ? layout.lastEntryLine : layout.lastHeader;
@@ -183,14 +191,16 @@ std::string WithValues(std::string_view content, const std::vector<NewValue>& va
         result += replaced[index] ? std::string_view(*replaced[index]) : lines[index].text;
         result += lines[index].end;
         if (insertAfter == index && !missing.empty()) {
-            if (lines[index].end.empty()) result += '\n';
+            if (lines[index].end.empty()) result += eol;
             result += missing;
         }
     }
     if (!insertAfter && !missing.empty()) {
-        if (!result.empty())
-            result += result.back() == '\n' || result.back() == '\r' ? "\n" : "\n\n";
-        result += '[' + std::string(kSection) + "]\n" + missing;
+        if (!result.empty()) {
+            if (result.back() != '\n' && result.back() != '\r') result += eol;
+            result += eol;
+        }
+        result += '[' + std::string(kSection) + ']' + std::string(eol) + missing;
     }
     return result;
 }

@@ -184,6 +184,9 @@ void IniProfileTest::aSaveChangesOnlyItsOwnLines_data() {
     QTest::newRow("keys missing from the section")
         << QByteArray("[Boltmender]\nWindow=1\n; end\n")
         << QByteArray("[Boltmender]\nWindow=1\nAutoStart=0\nCmdLine=\"sleep 2, 3\"\n; end\n");
+    QTest::newRow("keys missing, CRLF lines")
+        << QByteArray("[Boltmender]\r\nWindow=1")
+        << QByteArray("[Boltmender]\r\nWindow=1\r\nAutoStart=0\r\nCmdLine=\"sleep 2, 3\"\r\n");
     QTest::newRow("no section") << QByteArray("[Other]\nKey=1")
                                 << QByteArray(
                                        "[Other]\nKey=1\n\n[Boltmender]\nAutoStart=0\n"
