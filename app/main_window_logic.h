@@ -110,8 +110,8 @@ class MainWindowLogic {
     // the name to open the log by, which names that folder when it cannot be
     // entered.
     std::string EnterAutoStartFolder();
-    void ReportFileError(const platform::FileError& failure);
-    void ReportLogWriteFailure(const platform::FileError& failure);
+    void ReportFileError(const platform::Failure& failure);
+    void ReportLogWriteFailure(const platform::Failure& failure);
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);

@@ -33,7 +33,7 @@ void MainWindowLogic::SaveSettings() {
         failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
     }
     if (std::optional<std::string> failure =
-            SaveAutostartEntry(checked, platform::ExecutablePath().path))
+            SaveAutostartEntry(checked, platform::ExecutablePath().ValueOr({})))
         failures.push_back(*failure);
     if (!failures.empty()) ReportSaveFailure(failures);
 }
@@ -42,12 +42,12 @@ std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
                                                                const std::string& executablePath) {
     // An entry without a program to start would start nothing at logon, unseen.
     if (checked && executablePath.empty()) return ComposeMessage(MessageId::ExecutableNotFound);
-    const platform::AutostartResult result =
+    const std::optional<platform::Failure> failure =
         checked
             ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath, m_logFile.Folder())
             : platform::DeleteAutostartEntry(kAutostartEntryName);
-    if (result) return std::nullopt;
-    return AutostartNotSavedText(checked, result);
+    if (!failure) return std::nullopt;
+    return AutostartNotSavedText(*failure);
 }
 
 std::string MainWindowLogic::EnterAutoStartFolder() {

@@ -35,9 +35,9 @@ using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
 using FractionalSeconds = std::chrono::duration<double>;
 
 std::string OurProgramPath() {
-    const platform::ExecutablePathResult self = platform::ExecutablePath();
-    if (!self.Found()) throw "Cannot find our own program: " + SystemErrorText(self.error);
-    return self.path;
+    const platform::Result<std::string> self = platform::ExecutablePath();
+    if (!self) throw "Cannot find our own program: " + SystemErrorText(self.Failure().code);
+    return *self;
 }
 
 std::size_t FileNameStart(const std::string& path) {
@@ -270,10 +270,10 @@ Row MeasureSpawnAlone(const std::string& application, int runs) {
     if (!command.IsValid()) throw CommandLineErrorText(command);
     const Distribution spawn = Describe(TimeRuns(runs, [&] {
         const Clock::time_point begin = Clock::now();
-        const platform::SpawnResult spawned = platform::SpawnProcess(command);
+        const platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(command);
         const Clock::duration took = Clock::now() - begin;
         ChildKiller killer;
-        if (spawned.error != 0) throw SystemErrorText(spawned.error);
+        if (!spawned) throw SystemErrorText(spawned.Failure().code);
         return took;
     }));
     return {Format("   SpawnProcess alone (%d runs)", runs),

@@ -105,28 +105,29 @@ class SpawnTest : public testing::Test {
 };
 
 TEST_F(SpawnTest, StartsTheLineWholeAndWaitsForItsEnd) {
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand("cmd.exe /c exit 3"));
-    ASSERT_EQ(spawned.error, 0);
-    ASSERT_TRUE(spawned.process.IsOpen());
-    ASSERT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(PrepareCommand("cmd.exe /c exit 3"));
+    ASSERT_TRUE(spawned);
+    ASSERT_TRUE(spawned->IsOpen());
+    ASSERT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     DWORD code = 0;
-    ASSERT_TRUE(::GetExitCodeProcess(spawned.process.NativeHandle(), &code));
+    ASSERT_TRUE(::GetExitCodeProcess(spawned->NativeHandle(), &code));
     EXPECT_EQ(code, 3u);
 }
 
 TEST_F(SpawnTest, RunningUntilTerminatedThenEndedAndClosedHandleFails) {
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand(
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(PrepareCommand(
         win32_test::Command("record \"" + win32_test::Utf8(m_ids) + "\" sleep 600000")));
-    ASSERT_EQ(spawned.error, 0);
+    ASSERT_TRUE(spawned);
     ASSERT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
-    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
-    ASSERT_TRUE(::TerminateProcess(spawned.process.NativeHandle(), 9));
-    EXPECT_EQ(spawned.process.Wait(60s), ProcessHandle::WaitResult::Ended);
+    EXPECT_EQ(spawned->Wait(0ms), ProcessHandle::State::Running);
+    ASSERT_TRUE(::TerminateProcess(spawned->NativeHandle(), 9));
+    EXPECT_EQ(spawned->Wait(60s), ProcessHandle::State::Ended);
 
-    spawned.process.Close();
-    int error = 0;
-    EXPECT_EQ(spawned.process.Wait(0ms, &error), ProcessHandle::WaitResult::Failed);
-    EXPECT_EQ(error, ERROR_INVALID_HANDLE);
+    spawned->Close();
+    const platform::Result<ProcessHandle::State> closed = spawned->Wait(0ms);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.Failure().code, ERROR_INVALID_HANDLE);
 }
 
 // As Browse puts a chosen program into the field.
@@ -135,12 +136,12 @@ TEST_F(SpawnTest, AProgramInAFolderWithBlanksRunsFromItsQuotedPath) {
     std::filesystem::create_directory(folder);
     const std::filesystem::path program = folder / "kept program.exe";
     std::filesystem::copy_file(win32_test::TestProgram(), program);
-    platform::SpawnResult spawned = platform::SpawnProcess(
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(
         PrepareCommand(platform::QuoteCommandWord(win32_test::Utf8(program)) + " record \"" +
                        win32_test::Utf8(m_ids) + "\" sleep 600000"));
-    ASSERT_EQ(spawned.error, 0);
+    ASSERT_TRUE(spawned);
     EXPECT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
-    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
+    EXPECT_EQ(spawned->Wait(0ms), ProcessHandle::State::Running);
 }
 
 // The path the autostart value names, with blanks and with names outside the
@@ -153,18 +154,18 @@ TEST_F(SpawnTest, AProgramFindsItsOwnPathInUtf8) {
     const std::filesystem::path program = folder / L"prog \u4e2d.exe";
     std::filesystem::copy_file(win32_test::TestProgram(), program);
     const std::filesystem::path out = m_dir / "path";
-    platform::SpawnResult spawned = platform::SpawnProcess(
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(
         PrepareCommand(win32_test::Command(program, "exepath \"" + win32_test::Utf8(out) + "\"")));
-    ASSERT_EQ(spawned.error, 0);
-    ASSERT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    ASSERT_TRUE(spawned);
+    ASSERT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     EXPECT_EQ(test_support::ReadFile(out), win32_test::Utf8(program));
 }
 
 TEST_F(SpawnTest, AMissingProgramIsTheSystemsError) {
-    const platform::SpawnResult spawned =
+    const platform::Result<platform::ProcessHandle> spawned =
         platform::SpawnProcess(PrepareCommand("nosuch-boltmender-program.exe --flag"));
-    EXPECT_EQ(spawned.error, ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(spawned.process.IsOpen());
+    ASSERT_FALSE(spawned);
+    EXPECT_EQ(spawned.Failure().code, ERROR_FILE_NOT_FOUND);
 }
 
 // A CmdLine stored with a lone surrogate, read from the profile and started:
@@ -188,9 +189,10 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
               ERROR_SUCCESS);
     platform::RegistryProfile profile(name);
     const platform::ProfileSettings loaded = profile.Load();
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand(loaded.commandLine));
-    ASSERT_EQ(spawned.error, 0);
-    EXPECT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(PrepareCommand(loaded.commandLine));
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     const std::string received = test_support::ReadFile(out);
     EXPECT_EQ(received, bytes(lone).substr(0, lone.size() * sizeof(wchar_t)));
 
@@ -207,13 +209,13 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
 // A caller below the normal priority class would otherwise pass its class on.
 TEST_F(SpawnTest, TheProgramRunsInTheNormalPriorityClassWhateverOurs) {
     ASSERT_TRUE(::SetPriorityClass(::GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
-    platform::SpawnResult spawned =
+    platform::Result<platform::ProcessHandle> spawned =
         platform::SpawnProcess(PrepareCommand(win32_test::Command("sleep 600000")));
     ::SetPriorityClass(::GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-    ASSERT_EQ(spawned.error, 0);
-    EXPECT_EQ(::GetPriorityClass(spawned.process.NativeHandle()),
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(::GetPriorityClass(spawned->NativeHandle()),
               static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
-    ::TerminateProcess(spawned.process.NativeHandle(), 1);
+    ::TerminateProcess(spawned->NativeHandle(), 1);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
-                 platform::AutostartEntryText(platform::ExecutablePath().path,
+                 platform::AutostartEntryText(platform::ExecutablePath().ValueOr({}),
                                               std::filesystem::current_path().string()));
     }
     // The button's save and the close's save, each reported.
