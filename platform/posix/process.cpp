@@ -17,6 +17,7 @@ extern "C" {
 #include <thread>
 
 #include "platform/posix/command_words.h"
+#include "platform/unique_resource.h"
 
 extern char** environ;
 
@@ -76,28 +77,21 @@ Result<State> WaitOnChild(pid_t pid, Clock::time_point deadline) {
     }
 }
 
-// A spawn object of the C library, destroyed with the scope when it was made.
-template <class Object, int (*Init)(Object*), int (*Destroy)(Object*)>
-class SpawnObject {
-  public:
-    SpawnObject() { m_error = Init(&m_object); }
-    SpawnObject(const SpawnObject&) = delete;
-    SpawnObject& operator=(const SpawnObject&) = delete;
-    ~SpawnObject() {
-        if (m_error == 0) Destroy(&m_object);
+struct SpawnFileActionsTraits {
+    static int Make(posix_spawn_file_actions_t* actions) {
+        return ::posix_spawn_file_actions_init(actions);
     }
-    int Error() const { return m_error; }
-    Object* Get() { return &m_object; }
-
-  private:
-    Object m_object{};
-    int m_error = 0;
+    static void Destroy(posix_spawn_file_actions_t* actions) {
+        ::posix_spawn_file_actions_destroy(actions);
+    }
 };
+using SpawnFileActions = InPlaceResource<posix_spawn_file_actions_t, SpawnFileActionsTraits>;
 
-using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, &::posix_spawn_file_actions_init,
-                                     &::posix_spawn_file_actions_destroy>;
-using SpawnAttributes =
-    SpawnObject<posix_spawnattr_t, &::posix_spawnattr_init, &::posix_spawnattr_destroy>;
+struct SpawnAttributesTraits {
+    static int Make(posix_spawnattr_t* attributes) { return ::posix_spawnattr_init(attributes); }
+    static void Destroy(posix_spawnattr_t* attributes) { ::posix_spawnattr_destroy(attributes); }
+};
+using SpawnAttributes = InPlaceResource<posix_spawnattr_t, SpawnAttributesTraits>;
 
 // Returns true once the child is reaped, or is not ours to reap.
 bool TryReap(pid_t pid) {
