@@ -266,8 +266,10 @@ Row MeasureStartWithoutSurvival(const std::string& application, int runs) {
 Row MeasureSpawnAlone(const std::string& application, int runs) {
     Progress(Format("Timing SpawnProcess %d times...", runs));
     // Prepared once, as the monitor does on Start.
-    const platform::PreparedCommand command = platform::PrepareCommand(application);
-    if (!command.IsValid()) throw CommandLineErrorText(command);
+    const platform::Result<platform::PreparedCommand, platform::CommandLineRefusal> prepared =
+        platform::PrepareCommand(application);
+    if (!prepared) throw CommandLineErrorText(prepared.Failure());
+    const platform::PreparedCommand& command = *prepared;
     const Distribution spawn = Describe(TimeRuns(runs, [&] {
         const Clock::time_point begin = Clock::now();
         const platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(command);

@@ -44,9 +44,10 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
     m_shared->m_command = {};
-    platform::PreparedCommand command = platform::PrepareCommand(m_shared->m_strCommandLine);
-    if (!command.IsValid()) throw CommandLineErrorText(command);
-    m_shared->m_command = std::move(command);
+    platform::Result<platform::PreparedCommand, platform::CommandLineRefusal> command =
+        platform::PrepareCommand(m_shared->m_strCommandLine);
+    if (!command) throw CommandLineErrorText(command.Failure());
+    m_shared->m_command = std::move(*command);
     LaunchApplication(*m_shared);
     try {
         m_pMonitorThread = std::make_unique<platform::WorkerThread>(

@@ -1,6 +1,8 @@
 // How every call into the system says that it failed: one type, returned as
 // std::optional<Failure> by a call that gives nothing else, and as Result<T>
-// by one that gives a T.
+// by one that gives a T. A refusal by rules of the program's own, which no
+// system call was asked about, comes back the same way with its own reasons
+// (CommandLineRefusal).
 #pragma once
 
 #include <string>
@@ -55,19 +57,19 @@ struct Failure {
     std::string detail = {};
 };
 
-// The value of a call that succeeded, or its failure.
-template <class T>
+// The value of a call that succeeded, or why it failed.
+template <class T, class Why = Failure>
 class [[nodiscard]] Result {
   public:
     Result(T value) : m_outcome(std::in_place_index<0>, std::move(value)) {}
-    Result(platform::Failure failure) : m_outcome(std::in_place_index<1>, std::move(failure)) {}
+    Result(Why failure) : m_outcome(std::in_place_index<1>, std::move(failure)) {}
 
     explicit operator bool() const { return m_outcome.index() == 0; }
     T& operator*() { return std::get<0>(m_outcome); }
     const T& operator*() const { return std::get<0>(m_outcome); }
     T* operator->() { return &std::get<0>(m_outcome); }
     const T* operator->() const { return &std::get<0>(m_outcome); }
-    const platform::Failure& Failure() const { return std::get<1>(m_outcome); }
+    const Why& Failure() const { return std::get<1>(m_outcome); }
     T ValueOr(T fallback) const& { return *this ? **this : std::move(fallback); }
 
     // As std::optional compares with a value: never equal when failed.
@@ -76,7 +78,7 @@ class [[nodiscard]] Result {
     }
 
   private:
-    std::variant<T, platform::Failure> m_outcome;
+    std::variant<T, Why> m_outcome;
 };
 
 }  // namespace platform

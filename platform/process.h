@@ -77,7 +77,7 @@ class ProcessHandle {
 // system the same thing whatever has changed since: on POSIX the words of the
 // shell-like splitting, on Windows the line itself, which the program parses
 // as it likes.
-struct PreparedCommand : CommandLineRefusal {
+struct PreparedCommand {
     // The program as the system finds it in the line, to name it in texts:
     // the first word, or on Windows the first token as process creation reads
     // it (up to a blank, or between double quotes). Empty for a line of blanks.
@@ -91,7 +91,7 @@ struct PreparedCommand : CommandLineRefusal {
 
 // The line's refusal when CheckCommandLineText (and on POSIX the splitting)
 // refuses it, otherwise the command to start.
-PreparedCommand PrepareCommand(const std::string& commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine);
 
 // Starts a prepared command; a program that was started always comes back as
 // an open handle, and one that was not as a Spawn failure on the program (on

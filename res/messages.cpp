@@ -168,7 +168,6 @@ MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
         case CommandLineError::EmptyProgramName:
             return MessageId::EmptyProgramNameInCommandLine;
         case CommandLineError::Unclosed:
-        case CommandLineError::None:
             break;
     }
     return MessageId::UnclosedQuoteInCommandLine;
@@ -203,7 +202,6 @@ std::string LaunchErrorText(const platform::Failure& failure) {
 }
 
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
-    if (refusal.IsValid()) return {};
     std::string detail = refusal.detail;
     if (refusal.error == platform::CommandLineError::ControlCharacter && detail.size() == 1) {
         // The character itself would do what it is refused for.

@@ -79,7 +79,7 @@ std::string SystemErrorText(int error);
 std::string LaunchErrorText(const platform::Failure& failure);
 
 // Why the command line cannot be split, as a system text, naming what it is
-// about where the platform says; empty for None.
+// about where the platform says.
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
 // Plain words for a report that names the file, the folder where that is

@@ -214,14 +214,12 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     return ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
 }
 
-PreparedCommand PrepareCommand(const std::string& commandLine) {
-    CommandLineWords split = SplitCommandLine(commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
+    Result<CommandLineWords, CommandLineRefusal> split = SplitCommandLine(commandLine);
+    if (!split) return split.Failure();
     PreparedCommand command;
-    static_cast<CommandLineRefusal&>(command) = std::move(split);
-    if (command.IsValid()) {
-        command.words = std::move(split.words);
-        command.program = command.words.front();
-    }
+    command.words = std::move(*split);
+    command.program = command.words.front();
     return command;
 }
 

@@ -83,13 +83,13 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
 
 void ProcessHandle::Close() { m_process.Reset(); }
 
-PreparedCommand PrepareCommand(const std::string& commandLine) {
-    PreparedCommand command;
-    static_cast<CommandLineRefusal&>(command) = CheckCommandLineText(commandLine);
-    if (command.IsValid()) {
-        command.line = Utf16FromUtf8(commandLine);
-        command.program = ProgramOf(commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
+    if (std::optional<CommandLineRefusal> refusal = CheckCommandLineText(commandLine)) {
+        return std::move(*refusal);
     }
+    PreparedCommand command;
+    command.line = Utf16FromUtf8(commandLine);
+    command.program = ProgramOf(commandLine);
     return command;
 }
 

@@ -140,7 +140,8 @@ TEST_F(ProcessTest, ReportsWhyAProgramCannotRun) {
         {(dir / "no-interpreter-line").string(), ENOEXEC},
     };
     for (const auto& [program, error] : cases) {
-        platform::Result<platform::ProcessHandle> spawned = SpawnProcess({program});
+        platform::Result<platform::ProcessHandle> spawned =
+            SpawnProcess(std::vector<std::string>{program});
         ASSERT_FALSE(spawned) << program;
         EXPECT_EQ(spawned.Failure().code, error) << program;
         EXPECT_EQ(spawned.Failure().subject, program);

@@ -19,7 +19,7 @@ class WindowsTextFileTest : public testing::Test {
     // Runs the test program's steps and returns its exit code.
     static DWORD Run(const std::string& steps) {
         platform::Result<platform::ProcessHandle> spawned =
-            platform::SpawnProcess(platform::PrepareCommand(win32_test::Command(steps)));
+            platform::SpawnProcess(*platform::PrepareCommand(win32_test::Command(steps)));
         EXPECT_TRUE(spawned);
         if (!spawned) return 1000;
         EXPECT_EQ(spawned->Wait(120s), platform::ProcessHandle::State::Ended);
