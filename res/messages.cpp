@@ -237,6 +237,9 @@ std::string ProfileNotWrittenText(const std::string& file, int error) {
 }
 
 std::string AutostartNotSavedText(const platform::Failure& failure) {
+    if (failure.attempted == platform::Operation::FindOwnProgram) {
+        return ComposeMessage(MessageId::ExecutableNotFound);
+    }
     const std::string& path = failure.subject;
     switch (failure.circumstance) {
         case platform::Circumstance::PathWithPercentAndEquals:

@@ -91,7 +91,7 @@ std::string DescribeFileError(const platform::Failure& failure);
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
 // A refused program path names the characters that cannot be written and says
-// what to do.
+// what to do; a program whose own path is not found says that.
 std::string AutostartNotSavedText(const platform::Failure& failure);
 
 // A stored setting that could not be read, and is kept.
