@@ -4,7 +4,6 @@
 #include <ctime>
 #include <exception>
 #include <new>
-#include <system_error>
 
 #include "platform/thread_priority.h"
 #include "res/messages.h"
@@ -49,14 +48,14 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     if (!command) throw CommandLineErrorText(command.Failure());
     m_shared->m_command = std::move(*command);
     LaunchApplication(*m_shared);
-    try {
-        m_pMonitorThread = std::make_unique<platform::WorkerThread>(
-            [shared = m_shared] { MonitorThreadProc(shared.get()); });
-    } catch (const std::system_error& error) {
+    platform::Result<std::unique_ptr<platform::WorkerThread>> thread =
+        platform::WorkerThread::Start([shared = m_shared] { MonitorThreadProc(shared.get()); });
+    if (!thread) {
         // Nobody will watch it: it is reaped whenever it ends.
         m_shared->m_hProcess.Close();
-        throw UnmonitoredStartText(error.code().value());
+        throw UnmonitoredStartText(thread.Failure().code);
     }
+    m_pMonitorThread = std::move(*thread);
 }
 
 void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {

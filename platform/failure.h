@@ -18,6 +18,7 @@ enum class Operation {
     LockFolder,       // the one-instance rule's lock
     Spawn,            // start a program
     Wait,             // for a process to end
+    StartThread,      // a thread of our own
     FindOwnProgram,   // the running program's own file
     WriteAutostart,   // the logon registration
     DeleteAutostart,  // the same, removed
