@@ -2,6 +2,7 @@
 // the system keeps a user's settings.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,9 @@ class UserProfile {
     // The values the last Load could not read, for the log.
     virtual std::vector<UnreadProfileValue> UnreadValues() const { return {}; }
 };
+
+// This system's profile for the application, named as the executable's file
+// is without its extension.
+std::unique_ptr<UserProfile> MakeUserProfile(const std::string& applicationName);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,8 +13,8 @@
 #include <functional>
 
 #include "icon_resource.h"
+#include "platform/user_profile.h"
 #include "qt_ownership.h"
-#include "qt_user_profile.h"
 #include "res/qt/texts.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -48,7 +49,8 @@ class ExposeWatcher : public QObject {
 
 CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
     : m_wake([this] { m_logic.DeliverThreadMessages(); }),
-      m_logic(*this, commandLineArguments.toStdString(), std::make_unique<QtUserProfile>(), timings,
+      m_logic(*this, commandLineArguments.toStdString(),
+              platform::MakeUserProfile(QCoreApplication::applicationName().toStdString()), timings,
               [this] { m_wake.Wake(); }),
       m_icon(LoadIconResource(IDI_MAIN)) {}
 

@@ -2,8 +2,8 @@
 
 #include "boltmender_dlg.h"
 #include "message_box.h"
+#include "platform/user_profile.h"
 #include "platform/utf16.h"
-#include "platform/win32/registry_profile.h"
 #include "win32_api.h"
 
 #include <commctrl.h>
@@ -18,10 +18,9 @@ bool CBoltmenderApp::InitInstance() {
     InitCommonControlsEx(&controls);
 
     // The profile lives under the organisation's key (Fenwyk), then the application's.
-    CBoltmenderDlg dlg(
-        m_strCmdLine,
-        std::make_unique<platform::RegistryProfile>(platform::Utf8FromUtf16(ApplicationName())),
-        m_timings);
+    CBoltmenderDlg dlg(m_strCmdLine,
+                       platform::MakeUserProfile(platform::Utf8FromUtf16(ApplicationName())),
+                       m_timings);
     m_pMainWnd = &dlg;
     m_nExitCode = dlg.Logic().RunMainWindow();
     m_pMainWnd = nullptr;

@@ -81,4 +81,8 @@ ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
     return result;
 }
 
+std::unique_ptr<UserProfile> MakeUserProfile(const std::string& applicationName) {
+    return std::make_unique<RegistryProfile>(applicationName);
+}
+
 }  // namespace platform

@@ -1,0 +1,36 @@
+// The per-user profile on Linux: an INI file in the user's configuration
+// folder, Fenwyk/<application>.conf, in section [Boltmender] with the keys
+// CmdLine and AutoStart, in the form Qt's QSettings reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/user_profile.h"
+
+namespace platform {
+
+class IniProfile final : public UserProfile {
+  public:
+    // The application name is the executable's file name.
+    explicit IniProfile(std::string applicationName);
+
+    ProfileSettings Load() override;
+    // Rewrites only the lines of the keys it stores (adding those missing),
+    // keeping every other line as it was, and replaces the file in one step.
+    ProfileSaveResult Save(const ProfileSettings& settings) override;
+
+    // Relative when no home folder is known: then there is no profile to read,
+    // and none can be written.
+    std::filesystem::path File() const;
+
+  private:
+    std::string m_applicationName;
+    // The command line as loaded, and the file's bytes for it when they are
+    // not text: a save must not replace those unless the line was edited.
+    std::string m_loadedCommandLine;
+    std::optional<std::string> m_commandLineBytes;
+};
+
+}  // namespace platform
