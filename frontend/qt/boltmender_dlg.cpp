@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "freed_memory.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "qt_user_profile.h"
@@ -111,6 +112,8 @@ void CBoltmenderDlg::DoDataExchange() {
 }
 
 bool CBoltmenderDlg::OnInitDialog() {
+    // Before the log box holds any text: its buffer is the one that moves.
+    ReturnLargeBuffersWhenFreed();
     DoDataExchange();
     if (FindDialogTemplate(IDD_MAIN)->style & dialog_style::kSystemMenu) {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
