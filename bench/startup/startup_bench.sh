@@ -51,7 +51,7 @@ done
 deadline=$((SECONDS + X_TIMEOUT))
 until grep -q override "$maps"; do
     ((SECONDS < deadline)) || fail "the map watcher saw no window being mapped"
-    x__probe_wm || true
+    x__probe_wm "$deadline" || true
 done
 
 # Prints the time at which the frame <id> was mapped, as seconds since the epoch.
