@@ -15,6 +15,7 @@
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
 #include "platform/posix/write_all.h"
+#include "platform/utf8_sequence.h"
 
 namespace platform {
 
@@ -58,36 +59,9 @@ std::string EscapedStringValue(const std::string& value) {
 // there is no escape for other bytes.
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and what lies past Unicode's end.
-        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
+        const Utf8Sequence sequence = ReadUtf8Sequence(text, i, Surrogates::Refused);
+        if (!sequence.complete) return false;
+        i += sequence.length;
     }
     return true;
 }

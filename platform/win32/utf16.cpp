@@ -1,5 +1,7 @@
 #include "platform/utf16.h"
 
+#include "platform/utf8_sequence.h"
+
 #include <windows.h>
 
 #include <climits>
@@ -28,8 +30,6 @@ std::string NarrowFrom(UINT codePage, std::wstring_view text) {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 // By hand rather than by the system, which turns a lone surrogate into U+FFFD:
@@ -41,49 +41,10 @@ std::wstring Utf16FromUtf8(std::string_view text) {
     wide.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80) {
-            wide += static_cast<wchar_t>(lead);
-            ++pos;
-            continue;
-        }
-        // The length of the sequence, and the range its second byte must be in
-        // so that it is neither overlong nor past U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        std::uint32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        // An invalid sequence is one U+FFFD for as far as it went right.
-        std::size_t taken = 1;
-        bool complete = length > 0;
-        for (; complete && taken < length; ++taken) {
-            if (pos + taken >= text.size()) {
-                complete = false;
-                break;
-            }
-            const auto byte = static_cast<unsigned char>(text[pos + taken]);
-            const bool inRange = taken == 1 ? byte >= low && byte <= high : IsContinuation(byte);
-            if (!inRange) {
-                complete = false;
-                break;
-            }
-            code = (code << 6) | (byte & 0x3F);
-        }
-        pos += taken;
-        if (!complete) {
+        const Utf8Sequence sequence = ReadUtf8Sequence(text, pos, Surrogates::Allowed);
+        pos += sequence.length;
+        std::uint32_t code = sequence.code;
+        if (!sequence.complete) {
             wide += kReplacement;
         } else if (code >= 0x10000) {
             code -= 0x10000;

@@ -258,7 +258,7 @@ x__wm_state_is() { [[ "$(x_wm_state "$1")" == "$2" ]]; }
 
 # Prints one line per image in window <id>'s _NET_WM_ICON: "WIDTHxHEIGHT VISIBLE_PIXELS" (pixels with alpha > 0).
 x_icon_sizes() {
-    xprop -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | awk '
+    xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | awk '
         { text = text $0 }
         END {
             if (text !~ /=/) exit
