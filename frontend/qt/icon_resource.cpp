@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <algorithm>
 #include <memory>
 
@@ -20,7 +21,9 @@ constexpr char kThemeIconName[] = "boltmender";
 // pixels would cost the window a few hundred KiB of its own for good.
 class ProgramIconEngine final : public QIconEngine {
   public:
-    ProgramIconEngine() : m_theme(QIcon::fromTheme(QString::fromLatin1(kThemeIconName))) {}
+    ProgramIconEngine() {
+        if (AnIconIsInstalled()) m_theme = QIcon::fromTheme(QString::fromLatin1(kThemeIconName));
+    }
 
     // Qt takes the copy over.
     QIconEngine* clone() const override {
@@ -53,6 +56,27 @@ class ProgramIconEngine final : public QIconEngine {
     }
 
   private:
+    // A theme looks for a name in each of its folders, with each ending, and in
+    // the themes it falls back to: over a thousand lookups at every start, most
+    // of what the window spent beyond its own drawing before its first paint,
+    // though none finds anything where the package is not installed. Asked
+    // only where an icon of ours is where the package puts its own, in the
+    // theme every desktop falls back to.
+    static bool AnIconIsInstalled() {
+        const QString name = QString::fromLatin1(kThemeIconName);
+        const auto installed = [](const QString& path) {
+            return !QStandardPaths::locate(QStandardPaths::GenericDataLocation, path).isEmpty();
+        };
+        if (installed(QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(name))) return true;
+        for (const IconPixels& pixels : ProgramIconPixels()) {
+            if (installed(
+                    QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(pixels.size).arg(name))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The smallest image at least as large as `size`, else the largest.
     static const IconPixels& Pick(const QSize& size) {
         const std::span<const IconPixels> all = ProgramIconPixels();
