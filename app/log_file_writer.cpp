@@ -6,25 +6,27 @@
 #include "platform/local_timestamp.h"
 #include "res/messages.h"
 
-std::optional<platform::FileError> LogFileWriter::Open(const std::string& fileName) {
+std::optional<platform::Failure> LogFileWriter::Open(const std::string& fileName) {
     m_folder = platform::FolderOfFile(fileName);
     // Before the file, and on the folder, so that a log rotated away or made
     // again by another program never lets a second instance in. A lock that
     // cannot be had for another reason (a file system without locks) leaves
     // the log's own lock to keep the rule.
-    if (const int error = m_folderLock.Acquire(m_folder.empty() ? "." : m_folder);
-        platform::FolderLock::HeldElsewhere(error)) {
-        return platform::FileError{platform::FileError::Operation::Open, error, fileName, false,
-                                   m_folder};
+    if (const std::optional<platform::Failure> locked =
+            m_folderLock.Acquire(m_folder.empty() ? "." : m_folder);
+        locked && platform::FolderLock::HeldElsewhere(*locked)) {
+        // Reported as an Open of the log, which is what the user asked for.
+        return platform::Failure{platform::Operation::Open, locked->code, fileName,
+                                 platform::Circumstance::None, m_folder};
     }
     return m_file.Open(fileName);
 }
 
-std::optional<platform::FileError> LogFileWriter::Write(std::string entry) {
+std::optional<platform::Failure> LogFileWriter::Write(std::string entry) {
     m_pending.Add(std::move(entry));
     // A folder removed and made again is held anew with the file made there.
     if (!m_folder.empty()) m_folderLock.Follow(m_folder);
-    std::optional<platform::FileError> failure = WriteKeptEntries();
+    std::optional<platform::Failure> failure = WriteKeptEntries();
     if (failure && m_bFailureBoxShown) {
         ++m_failuresWhileBoxShown;
         return std::nullopt;
@@ -32,16 +34,16 @@ std::optional<platform::FileError> LogFileWriter::Write(std::string entry) {
     return failure;
 }
 
-std::optional<platform::FileError> LogFileWriter::WriteKeptEntries() {
+std::optional<platform::Failure> LogFileWriter::WriteKeptEntries() {
     if (const std::size_t dropped = m_pending.Dropped(); dropped > 0) {
         const std::string line = EventLogEntryText(
             platform::LocalTimestamp(std::time(nullptr)),
             ComposeMessage(MessageId::LogEntriesDropped, {std::to_string(dropped)}));
-        if (std::optional<platform::FileError> failure = m_file.WriteString(line)) return failure;
+        if (std::optional<platform::Failure> failure = m_file.WriteString(line)) return failure;
         m_pending.ClearDropped();
     }
     while (!m_pending.Empty()) {
-        if (std::optional<platform::FileError> failure = m_file.WriteString(m_pending.Oldest()))
+        if (std::optional<platform::Failure> failure = m_file.WriteString(m_pending.Oldest()))
             return failure;
         m_pending.RemoveOldest();
     }

@@ -16,14 +16,14 @@ class LogFileWriter {
   public:
     // Takes the lock on the folder the name leads into, then opens the file.
     // A lock held by another instance fails as the file in use would.
-    [[nodiscard]] std::optional<platform::FileError> Open(const std::string& fileName);
+    [[nodiscard]] std::optional<platform::Failure> Open(const std::string& fileName);
 
     // Writes what is still kept, in order, then the entry; the first that
     // cannot be written stops it and is kept with all after it (the oldest
     // dropped past the bound, a line saying how many written in their place).
     // The failure is returned to be shown, but not while a box of ours shows
     // one: then it is counted.
-    [[nodiscard]] std::optional<platform::FileError> Write(std::string entry);
+    [[nodiscard]] std::optional<platform::Failure> Write(std::string entry);
 
     // Runs showBox (which shows the failure's box) as the one failure box;
     // returns how many writes failed while it was open.
@@ -34,7 +34,7 @@ class LogFileWriter {
     const std::string& Folder() const { return m_folder; }
 
   private:
-    std::optional<platform::FileError> WriteKeptEntries();
+    std::optional<platform::Failure> WriteKeptEntries();
 
     platform::FolderLock m_folderLock;
     platform::TextFile m_file;

@@ -58,10 +58,9 @@ void MainWindowLogic::OnStartMonitoring() {
         const WaitCursorScope waiting(m_view);
         try {
             // Refused before it is logged: a line break in it would forge entries.
-            if (const platform::CommandLineRefusal refusal =
-                    platform::CheckCommandLineText(commandLine);
-                !refusal.IsValid()) {
-                throw CommandLineErrorText(refusal);
+            if (const std::optional<platform::CommandLineRefusal> refusal =
+                    platform::CheckCommandLineText(commandLine)) {
+                throw CommandLineErrorText(*refusal);
             }
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
             // The notifications go to this thread, whichever thread waits for the launch.

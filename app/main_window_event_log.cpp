@@ -9,7 +9,7 @@
 const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 
 bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
-    std::optional<platform::FileError> failure = m_logFile.Open(fileName);
+    std::optional<platform::Failure> failure = m_logFile.Open(fileName);
     if (!failure) return true;
     ReportFileError(*failure);
     return false;
@@ -41,12 +41,12 @@ void MainWindowLogic::AppendToEventLog(const std::string& text) {
 }
 
 void MainWindowLogic::WriteToLogFile(const std::string& text) {
-    if (std::optional<platform::FileError> failure = m_logFile.Write(text)) {
+    if (std::optional<platform::Failure> failure = m_logFile.Write(text)) {
         ReportLogWriteFailure(*failure);
     }
 }
 
-void MainWindowLogic::ReportLogWriteFailure(const platform::FileError& failure) {
+void MainWindowLogic::ReportLogWriteFailure(const platform::Failure& failure) {
     // One box at a time, however many entries fail while it is open.
     const std::size_t unshown = m_logFile.WhileFailureBoxShown([&] { ReportFileError(failure); });
     if (unshown == 0) return;
@@ -59,6 +59,6 @@ void MainWindowLogic::ReportLogWriteFailure(const platform::FileError& failure) 
     (void)m_logFile.Write(line);
 }
 
-void MainWindowLogic::ReportFileError(const platform::FileError& failure) {
+void MainWindowLogic::ReportFileError(const platform::Failure& failure) {
     ShowMessageBox(DescribeFileError(failure), MessageIcon::Warning, MessageButtons::Ok);
 }

@@ -92,9 +92,10 @@ class MainWindowLogic {
 
     void LoadSettings();
     void SaveSettings();
-    // Writes or removes the logon entry to match `checked`; the report of a
-    // failure, if any. An empty path is one that could not be found.
-    std::optional<std::string> SaveAutostartEntry(bool checked, const std::string& executablePath);
+    // Writes or removes the logon entry to match `checked`, for the running
+    // program's path as ExecutablePath gave it.
+    std::optional<platform::Failure> SaveAutostartEntry(
+        bool checked, const platform::Result<std::string>& executablePath);
     // In the log and in a box: what a save could not keep.
     void ReportSaveFailure(const std::vector<std::string>& failures);
 
@@ -110,8 +111,8 @@ class MainWindowLogic {
     // the name to open the log by, which names that folder when it cannot be
     // entered.
     std::string EnterAutoStartFolder();
-    void ReportFileError(const platform::FileError& failure);
-    void ReportLogWriteFailure(const platform::FileError& failure);
+    void ReportFileError(const platform::Failure& failure);
+    void ReportLogWriteFailure(const platform::Failure& failure);
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);

@@ -32,22 +32,18 @@ void MainWindowLogic::SaveSettings() {
         !saved) {
         failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
     }
-    if (std::optional<std::string> failure =
-            SaveAutostartEntry(checked, platform::ExecutablePath().path))
-        failures.push_back(*failure);
+    if (const std::optional<platform::Failure> failure =
+            SaveAutostartEntry(checked, platform::ExecutablePath()))
+        failures.push_back(AutostartNotSavedText(*failure));
     if (!failures.empty()) ReportSaveFailure(failures);
 }
 
-std::optional<std::string> MainWindowLogic::SaveAutostartEntry(bool checked,
-                                                               const std::string& executablePath) {
+std::optional<platform::Failure> MainWindowLogic::SaveAutostartEntry(
+    bool checked, const platform::Result<std::string>& executablePath) {
+    if (!checked) return platform::DeleteAutostartEntry(kAutostartEntryName);
     // An entry without a program to start would start nothing at logon, unseen.
-    if (checked && executablePath.empty()) return ComposeMessage(MessageId::ExecutableNotFound);
-    const platform::AutostartResult result =
-        checked
-            ? platform::WriteAutostartEntry(kAutostartEntryName, executablePath, m_logFile.Folder())
-            : platform::DeleteAutostartEntry(kAutostartEntryName);
-    if (result) return std::nullopt;
-    return AutostartNotSavedText(checked, result);
+    if (!executablePath) return executablePath.Failure();
+    return platform::WriteAutostartEntry(kAutostartEntryName, *executablePath, m_logFile.Folder());
 }
 
 std::string MainWindowLogic::EnterAutoStartFolder() {

@@ -35,9 +35,9 @@ using FractionalMilliseconds = std::chrono::duration<double, std::milli>;
 using FractionalSeconds = std::chrono::duration<double>;
 
 std::string OurProgramPath() {
-    const platform::ExecutablePathResult self = platform::ExecutablePath();
-    if (!self.Found()) throw "Cannot find our own program: " + SystemErrorText(self.error);
-    return self.path;
+    const platform::Result<std::string> self = platform::ExecutablePath();
+    if (!self) throw "Cannot find our own program: " + SystemErrorText(self.Failure().code);
+    return *self;
 }
 
 std::size_t FileNameStart(const std::string& path) {
@@ -266,14 +266,16 @@ Row MeasureStartWithoutSurvival(const std::string& application, int runs) {
 Row MeasureSpawnAlone(const std::string& application, int runs) {
     Progress(Format("Timing SpawnProcess %d times...", runs));
     // Prepared once, as the monitor does on Start.
-    const platform::PreparedCommand command = platform::PrepareCommand(application);
-    if (!command.IsValid()) throw CommandLineErrorText(command);
+    const platform::Result<platform::PreparedCommand, platform::CommandLineRefusal> prepared =
+        platform::PrepareCommand(application);
+    if (!prepared) throw CommandLineErrorText(prepared.Failure());
+    const platform::PreparedCommand& command = *prepared;
     const Distribution spawn = Describe(TimeRuns(runs, [&] {
         const Clock::time_point begin = Clock::now();
-        const platform::SpawnResult spawned = platform::SpawnProcess(command);
+        const platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(command);
         const Clock::duration took = Clock::now() - begin;
         ChildKiller killer;
-        if (spawned.error != 0) throw SystemErrorText(spawned.error);
+        if (!spawned) throw SystemErrorText(spawned.Failure().code);
         return took;
     }));
     return {Format("   SpawnProcess alone (%d runs)", runs),

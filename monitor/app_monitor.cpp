@@ -4,7 +4,6 @@
 #include <ctime>
 #include <exception>
 #include <new>
-#include <system_error>
 
 #include "platform/thread_priority.h"
 #include "res/messages.h"
@@ -44,18 +43,19 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
     m_shared->m_command = {};
-    platform::PreparedCommand command = platform::PrepareCommand(m_shared->m_strCommandLine);
-    if (!command.IsValid()) throw CommandLineErrorText(command);
-    m_shared->m_command = std::move(command);
+    platform::Result<platform::PreparedCommand, platform::CommandLineRefusal> command =
+        platform::PrepareCommand(m_shared->m_strCommandLine);
+    if (!command) throw CommandLineErrorText(command.Failure());
+    m_shared->m_command = std::move(*command);
     LaunchApplication(*m_shared);
-    try {
-        m_pMonitorThread = std::make_unique<platform::WorkerThread>(
-            [shared = m_shared] { MonitorThreadProc(shared.get()); });
-    } catch (const std::system_error& error) {
+    platform::Result<std::unique_ptr<platform::WorkerThread>> thread =
+        platform::WorkerThread::Start([shared = m_shared] { MonitorThreadProc(shared.get()); });
+    if (!thread) {
         // Nobody will watch it: it is reaped whenever it ends.
         m_shared->m_hProcess.Close();
-        throw UnmonitoredStartText(error.code().value());
+        throw UnmonitoredStartText(thread.Failure().code);
     }
+    m_pMonitorThread = std::move(*thread);
 }
 
 void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
@@ -95,42 +95,40 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
 
 void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess.Close();
-    platform::SpawnResult spawned = platform::SpawnProcess(shared.m_command);
-    if (spawned.error != 0) {
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(shared.m_command);
+    if (!spawned) {
         // A line whose program the system could not name (on Windows, say, "\"\"").
-        if (shared.m_command.program.empty()) throw SystemErrorText(spawned.error);
-        throw LaunchErrorText(shared.m_command.program, spawned.error,
-                              spawned.unquotedPathWithBlanks);
+        if (spawned.Failure().subject.empty()) throw SystemErrorText(spawned.Failure().code);
+        throw LaunchErrorText(spawned.Failure());
     }
-    int error = 0;
-    switch (spawned.process.Wait(shared.timings.survival, &error)) {
-        case platform::ProcessHandle::WaitResult::TimedOut:
-            shared.m_hProcess = std::move(spawned.process);
-            return;
-        case platform::ProcessHandle::WaitResult::Ended:
-            spawned.process.Close();
-            throw LoadResourceString(IDS_ENDED_AT_ONCE);
-        case platform::ProcessHandle::WaitResult::Failed:
-            // It may well be running; closing the handle leaves it be.
-            spawned.process.Close();
-            throw ComposeMessage(MessageId::SurvivalCheckFailed, {SystemErrorText(error)});
+    const platform::Result<platform::ProcessHandle::State> survived =
+        spawned->Wait(shared.timings.survival);
+    if (!survived) {
+        // It may well be running; closing the handle leaves it be.
+        spawned->Close();
+        throw ComposeMessage(MessageId::SurvivalCheckFailed,
+                             {SystemErrorText(survived.Failure().code)});
     }
+    if (*survived == platform::ProcessHandle::State::Ended) {
+        spawned->Close();
+        throw LoadResourceString(IDS_ENDED_AT_ONCE);
+    }
+    shared.m_hProcess = std::move(*spawned);
 }
 
 void CAppMonitor::CheckApplication(Shared& shared) {
     using platform::ProcessHandle;
-    int error = 0;
-    const ProcessHandle::WaitResult state =
-        shared.m_hProcess.Wait(std::chrono::milliseconds(0), &error);
-    if (state == ProcessHandle::WaitResult::TimedOut) return;
+    const platform::Result<ProcessHandle::State> state =
+        shared.m_hProcess.Wait(std::chrono::milliseconds(0));
+    if (state == ProcessHandle::State::Running) return;
     std::string failure;
     std::uintptr_t form = kMonitorRestartFailed;
     try {
         // A check that failed says nothing about the application: starting it
         // again could put a second copy beside the first.
-        if (state == ProcessHandle::WaitResult::Failed) {
+        if (!state) {
             form = kMonitorCheckFailed;
-            failure = SystemErrorText(error);
+            failure = SystemErrorText(state.Failure().code);
         } else {
             LaunchApplication(shared);
             if (!shared.abandoned) {

@@ -2,27 +2,21 @@
 
 namespace platform {
 
-CommandLineRefusal CheckCommandLineText(std::string_view commandLine) {
-    CommandLineRefusal refusal;
+std::optional<CommandLineRefusal> CheckCommandLineText(std::string_view commandLine) {
     // No program could be given more, so the line is not even read.
     if (const std::size_t limit = CommandLineLimit(); CommandLineLength(commandLine) > limit) {
-        refusal.error = CommandLineError::TooLong;
-        refusal.detail = std::to_string(limit);
-        return refusal;
+        return CommandLineRefusal{CommandLineError::TooLong, std::to_string(limit)};
     }
     if (commandLine.find('\0') != std::string_view::npos) {
-        refusal.error = CommandLineError::NullCharacter;
-        return refusal;
+        return CommandLineRefusal{CommandLineError::NullCharacter};
     }
     // A line break would let the line forge entries where it is logged.
     for (const char c : commandLine) {
         if (IsRefusedControlCharacter(c)) {
-            refusal.error = CommandLineError::ControlCharacter;
-            refusal.detail = std::string(1, c);
-            return refusal;
+            return CommandLineRefusal{CommandLineError::ControlCharacter, std::string(1, c)};
         }
     }
-    return refusal;
+    return std::nullopt;
 }
 
 bool IsBlankCommandLine(std::string_view commandLine) {

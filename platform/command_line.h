@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,6 @@ namespace platform {
 // Why a line cannot be started; the errors after ControlCharacter are those
 // of the shell-like splitting, which only POSIX does.
 enum class CommandLineError {
-    None,
     TooLong,  // longer than the system allows for a program's command line
     NullCharacter,
     ControlCharacter,          // a line break or another control character but the tab
@@ -28,22 +28,20 @@ enum class CommandLineError {
 };
 
 struct CommandLineRefusal {
-    CommandLineError error = CommandLineError::None;
+    CommandLineError error;
     // What the error is about: the variable or parameter as written ("$HOME",
     // "${1}", also for ExpandedControlCharacter, or "~"), the start of an
     // expansion ("${X:="), the control character, or
     // for TooLong the limit, in the units CommandLineLimit counts. Empty where
     // the error says it all.
-    std::string detail;
-
-    bool IsValid() const { return error == CommandLineError::None; }
+    std::string detail = {};
 };
 
 // The refusals that need no splitting: a line longer than the system allows
 // for a program's arguments, or one that holds a null or other control
 // character. A tab is allowed: it is a blank between words, and inside quotes
 // part of a word. Every command is checked so before it is prepared.
-CommandLineRefusal CheckCommandLineText(std::string_view commandLine);
+std::optional<CommandLineRefusal> CheckCommandLineText(std::string_view commandLine);
 
 // A line with nothing but blanks (spaces and tabs) in it, or nothing at all.
 bool IsBlankCommandLine(std::string_view commandLine);

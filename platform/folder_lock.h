@@ -2,6 +2,7 @@
 // rotation replaces the log but never the folder it is in.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -9,19 +10,20 @@
 #else
 #include "platform/posix/unique_fd.h"
 #endif
+#include "platform/failure.h"
 
 namespace platform {
 
 class FolderLock {
   public:
-    // Takes the lock on `folder` (UTF-8) for as long as this object holds it;
-    // 0, or the system's error code. A lock held before is let go first.
-    [[nodiscard]] int Acquire(const std::string& folder);
+    // Takes the lock on `folder` (UTF-8) for as long as this object holds it.
+    // A lock held before is let go first.
+    [[nodiscard]] std::optional<Failure> Acquire(const std::string& folder);
     bool IsHeld() const;
     void Release();
 
     // Whether a failed Acquire met the lock of another holder.
-    static bool HeldElsewhere(int error);
+    static bool HeldElsewhere(const Failure& failure);
 
     // When `folder` is no longer the folder held (removed and made again),
     // tries to hold the one there now; a failure keeps the old lock.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/failure.h"
 #include "platform/wake_event.h"
 
 #ifdef _WIN32
@@ -26,7 +27,7 @@ namespace platform {
 // process creation returns; closing it leaves the process be.
 class ProcessHandle {
   public:
-    enum class WaitResult { Ended, TimedOut, Failed };
+    enum class State { Ended, Running };
 
     ProcessHandle() = default;
 #ifdef _WIN32
@@ -48,11 +49,11 @@ class ProcessHandle {
     pid_t Pid() const { return m_pid; }
 #endif
 
-    // Waits up to the time-out for the process to end; never reaps it. Failed
-    // when there is no process or the wait itself fails (interruptions are
-    // retried, other errors a few times): that says nothing about whether the
-    // process runs, and *error, when given, says why.
-    WaitResult Wait(std::chrono::milliseconds timeout, int* error = nullptr) const;
+    // Waits up to the time-out for the process to end, Running when it has
+    // not; never reaps it. Failed (Wait) when there is no process or the wait
+    // itself fails (interruptions are retried, other errors a few times): that
+    // says nothing about whether the process runs.
+    Result<State> Wait(std::chrono::milliseconds timeout) const;
 
     enum class EndOrWake { Ended, Woken, TimedOut, Unwatched };
     // Waits up to the time-out for the process to end or `wake` to be set,
@@ -72,19 +73,11 @@ class ProcessHandle {
 #endif
 };
 
-struct SpawnResult {
-    ProcessHandle process;
-    int error = 0;  // the system's error code of the failure (errno, GetLastError), 0 on success
-    // Windows: no program was found, the program's path was not quoted and
-    // the line goes on past a blank, so each longer part was tried in vain too.
-    bool unquotedPathWithBlanks = false;
-};
-
 // A command line made ready to start once, so that every launch passes the
 // system the same thing whatever has changed since: on POSIX the words of the
 // shell-like splitting, on Windows the line itself, which the program parses
 // as it likes.
-struct PreparedCommand : CommandLineRefusal {
+struct PreparedCommand {
     // The program as the system finds it in the line, to name it in texts:
     // the first word, or on Windows the first token as process creation reads
     // it (up to a blank, or between double quotes). Empty for a line of blanks.
@@ -98,13 +91,14 @@ struct PreparedCommand : CommandLineRefusal {
 
 // The line's refusal when CheckCommandLineText (and on POSIX the splitting)
 // refuses it, otherwise the command to start.
-PreparedCommand PrepareCommand(const std::string& commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine);
 
 // Starts a prepared command; a program that was started always comes back as
-// an open handle. On Windows the line goes whole to CreateProcessW, which
-// finds the program in it, with our environment and working folder, no
+// an open handle, and one that was not as a Spawn failure on the program (on
+// Windows UnquotedPathWithBlanks where that is why none was found). On Windows the line goes whole
+// to CreateProcessW, which finds the program in it, with our environment and working folder, no
 // inherited handles, and the normal priority class whatever the caller's.
-SpawnResult SpawnProcess(const PreparedCommand& command);
+Result<ProcessHandle> SpawnProcess(const PreparedCommand& command);
 
 #ifndef _WIN32
 // Starts words[0], looked up on PATH when it has no slash, with words as its
@@ -114,7 +108,7 @@ SpawnResult SpawnProcess(const PreparedCommand& command);
 // executable, not a program) come back as the error number, EISDIR for a
 // directory named with a slash; no shell is ever involved. A program that was
 // started always comes back as an open handle.
-SpawnResult SpawnProcess(const std::vector<std::string>& words);
+Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words);
 #endif
 
 }  // namespace platform

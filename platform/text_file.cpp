@@ -21,8 +21,8 @@ std::string TextModeBytes(std::string_view text) {
 
 }  // namespace
 
-std::optional<FileError> TextFile::WriteString(std::string_view text) {
-    if (std::optional<FileError> refusal = PrepareWrite()) return refusal;
+std::optional<Failure> TextFile::WriteString(std::string_view text) {
+    if (std::optional<Failure> refusal = PrepareWrite()) return refusal;
     // One write for the whole text, and no buffer of ours: what a call has
     // written is in the file even if the process is killed right after.
     // After an entry that was cut short, the next one starts on a line of its
@@ -32,7 +32,7 @@ std::optional<FileError> TextFile::WriteString(std::string_view text) {
     std::size_t written = 0;
     if (const int error = WriteBytes(bytes, written); error != 0) {
         if (written > 0) m_bEndsInsideAnEntry = true;
-        return FileError{FileError::Operation::Write, error, m_fileName, false, m_folder};
+        return Failure{Operation::Write, error, m_fileName, Circumstance::None, m_folder};
     }
     m_bEndsInsideAnEntry = false;
     return std::nullopt;

@@ -11,21 +11,14 @@
 #else
 #include "platform/posix/unique_fd.h"
 #endif
+#include "platform/failure.h"
 
 namespace platform {
 
-struct FileError {
-    enum class Operation { Open, Write };
-    Operation operation;
-    int error;             // the system's error code of the cause; 0 when the cause is below
-    std::string fileName;  // as given to Open
-    // Opened, or found by its name, as something other than a regular file
-    // (a FIFO, a device, a socket), which could block us or swallow entries.
-    bool notARegularFile = false;
-    // The absolute path of the folder the name leads into, as it was when the
-    // file was opened; empty when the working folder could not be told.
-    std::string folder = {};
-};
+// A file's failures are an Open or a Write, on the name as given to Open,
+// with the folder it leads into as it was when the file was opened; a file
+// opened, or found by its name, as something other than a regular file is
+// NotARegularFile.
 
 // The absolute path of the folder that fileName (UTF-8) leads into from the
 // working folder; empty when the working folder cannot be told.
@@ -34,7 +27,7 @@ std::string FolderOfFile(const std::string& fileName);
 // Whether an Open failed only because another writer holds the file (its lock
 // on POSIX, its deny-write sharing on Windows) or, reported as an Open of the
 // log, its folder's lock (FolderLock).
-bool HeldByAnotherWriter(const FileError& failure);
+bool HeldByAnotherWriter(const Failure& failure);
 
 class TextFile {
   public:
@@ -52,7 +45,7 @@ class TextFile {
     // Anything but a regular file is refused, without waiting for a reader or
     // a device. A file already open here is closed first, so a failure leaves
     // nothing open.
-    [[nodiscard]] std::optional<FileError> Open(const std::string& fileName);
+    [[nodiscard]] std::optional<Failure> Open(const std::string& fileName);
     bool IsOpen() const;
 
     // Appends the text (UTF-8; on Windows stored in the ANSI code page) with
@@ -63,7 +56,7 @@ class TextFile {
     // replaced), the file of that name is opened again first, as Open does; a
     // failure to do so is returned as an open failure and the write is not
     // made. Windows keeps an open file from being removed or renamed.
-    [[nodiscard]] std::optional<FileError> WriteString(std::string_view text);
+    [[nodiscard]] std::optional<Failure> WriteString(std::string_view text);
 
     void Close();
 
@@ -71,7 +64,7 @@ class TextFile {
     // The system's part of a write. What keeps it from being made: a file not
     // open, or on POSIX a name that no longer leads to it and cannot be opened
     // again.
-    std::optional<FileError> PrepareWrite();
+    std::optional<Failure> PrepareWrite();
     // The text in the file's encoding: as given on POSIX, in the ANSI code
     // page on Windows.
     static std::string StoredText(std::string_view text);
@@ -83,7 +76,7 @@ class TextFile {
     UniqueHandle m_file;
 #else
     // Opens m_fileName into m_fd; on failure m_fd is left as it was.
-    std::optional<FileError> OpenByName();
+    std::optional<Failure> OpenByName();
     bool NameLeadsToOpenFile() const;
 
     UniqueFd m_fd;

@@ -1,4 +1,4 @@
-// The one owner of the system's descriptors, handles and objects: each is
+// The owners of the system's descriptors, handles and objects: each is
 // released once, when its owner goes or is given another.
 #pragma once
 
@@ -37,6 +37,30 @@ class UniqueResource {
 
   private:
     Handle m_handle = Traits::None();
+};
+
+// An object the system makes in place and that may not be copied or moved
+// once made (POSIX's spawn attributes and file actions): made with its owner
+// and, when making it succeeded, destroyed with it. `Traits`:
+//   static int Make(Object* object);  // 0, or the system's error code
+//   static void Destroy(Object* object);
+template <class Object, class Traits>
+class InPlaceResource {
+  public:
+    InPlaceResource() : m_error(Traits::Make(&m_object)) {}
+    InPlaceResource(const InPlaceResource&) = delete;
+    InPlaceResource& operator=(const InPlaceResource&) = delete;
+    ~InPlaceResource() {
+        if (m_error == 0) Traits::Destroy(&m_object);
+    }
+
+    // 0 once made, otherwise why it could not be.
+    int Error() const { return m_error; }
+    Object* Get() { return &m_object; }
+
+  private:
+    Object m_object{};
+    int m_error;
 };
 
 }  // namespace platform

@@ -1,16 +1,24 @@
 #include "worker_thread.h"
 
+#include <system_error>
+
 namespace platform {
 
-WorkerThread::WorkerThread(std::function<void()> proc) : m_end(std::make_shared<EndState>()) {
-    m_thread = std::thread([end = m_end, proc = std::move(proc)]() mutable {
-        proc();
-        // Whatever proc holds goes before the end is announced.
-        proc = nullptr;
-        std::lock_guard lock(end->mutex);
-        end->hasEnded = true;
-        end->ended.notify_all();
-    });
+Result<std::unique_ptr<WorkerThread>> WorkerThread::Start(std::function<void()> proc) {
+    auto worker = std::make_unique<WorkerThread>(StartKey{});
+    try {
+        worker->m_thread = std::thread([end = worker->m_end, proc = std::move(proc)]() mutable {
+            proc();
+            // Whatever proc holds goes before the end is announced.
+            proc = nullptr;
+            std::lock_guard lock(end->mutex);
+            end->hasEnded = true;
+            end->ended.notify_all();
+        });
+    } catch (const std::system_error& error) {
+        return Failure{Operation::StartThread, error.code().value()};
+    }
+    return worker;
 }
 
 WorkerThread::~WorkerThread() {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 // A wait time in milliseconds; this one means no limit (the system's own
@@ -19,9 +21,15 @@ inline constexpr std::uint32_t kWaitForever = 0xFFFFFFFFu;
 // object goes is let go and ends by itself, so its function must hold
 // everything it uses.
 class WorkerThread {
+    // Made only by Start, which alone can name it.
+    struct StartKey {
+        explicit StartKey() = default;
+    };
+
   public:
-    // Starts proc at once; throws std::system_error when no thread can be made.
-    explicit WorkerThread(std::function<void()> proc);
+    // Starts proc at once; a StartThread failure when no thread can be made.
+    static Result<std::unique_ptr<WorkerThread>> Start(std::function<void()> proc);
+    explicit WorkerThread(StartKey) {}
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
     ~WorkerThread();
@@ -36,7 +44,7 @@ class WorkerThread {
         std::condition_variable ended;
         bool hasEnded = false;
     };
-    std::shared_ptr<EndState> m_end;
+    std::shared_ptr<EndState> m_end = std::make_shared<EndState>();
     std::thread m_thread;
 };
 

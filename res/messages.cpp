@@ -168,7 +168,6 @@ MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
         case CommandLineError::EmptyProgramName:
             return MessageId::EmptyProgramNameInCommandLine;
         case CommandLineError::Unclosed:
-        case CommandLineError::None:
             break;
     }
     return MessageId::UnclosedQuoteInCommandLine;
@@ -195,14 +194,14 @@ std::string DescribeSystemError(int error) {
 
 std::string SystemErrorText(int error) { return SystemText(DescribeSystemError(error)); }
 
-std::string LaunchErrorText(std::string_view program, int error, bool unquotedPathWithBlanks) {
-    return SystemText(ComposeMessage(unquotedPathWithBlanks ? MessageId::UnquotedProgramPathNotFound
-                                                            : MessageId::ProgramCannotBeStarted,
-                                     {Printable(program), DescribeSystemError(error)}));
+std::string LaunchErrorText(const platform::Failure& failure) {
+    const bool unquoted = failure.circumstance == platform::Circumstance::UnquotedPathWithBlanks;
+    return SystemText(ComposeMessage(
+        unquoted ? MessageId::UnquotedProgramPathNotFound : MessageId::ProgramCannotBeStarted,
+        {Printable(failure.subject), DescribeSystemError(failure.code)}));
 }
 
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
-    if (refusal.IsValid()) return {};
     std::string detail = refusal.detail;
     if (refusal.error == platform::CommandLineError::ControlCharacter && detail.size() == 1) {
         // The character itself would do what it is refused for.
@@ -213,22 +212,23 @@ std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
     return SystemText(ComposeMessage(CommandLineMessage(refusal.error, !detail.empty()), {detail}));
 }
 
-std::string DescribeFileError(const platform::FileError& failure) {
-    const std::string cause = failure.notARegularFile ? ComposeMessage(MessageId::FileNotRegular)
+std::string DescribeFileError(const platform::Failure& failure) {
+    const std::string cause = failure.circumstance == platform::Circumstance::NotARegularFile
+                                  ? ComposeMessage(MessageId::FileNotRegular)
                               : platform::HeldByAnotherWriter(failure)
                                   ? ComposeMessage(MessageId::FileInUse)
-                                  : DescribeSystemError(failure.error);
-    if (failure.operation == platform::FileError::Operation::Write) {
-        if (failure.folder.empty())
-            return ComposeMessage(MessageId::FileCannotBeWritten, {failure.fileName, cause});
+                                  : DescribeSystemError(failure.code);
+    const std::string& folder = failure.detail;
+    if (failure.attempted == platform::Operation::Write) {
+        if (folder.empty())
+            return ComposeMessage(MessageId::FileCannotBeWritten, {failure.subject, cause});
         return ComposeMessage(MessageId::FileCannotBeWrittenInFolder,
-                              {failure.fileName, failure.folder, cause});
+                              {failure.subject, folder, cause});
     }
-    if (failure.folder.empty()) {
-        return ComposeMessage(MessageId::FileCannotBeOpened, {failure.fileName, cause});
+    if (folder.empty()) {
+        return ComposeMessage(MessageId::FileCannotBeOpened, {failure.subject, cause});
     }
-    return ComposeMessage(MessageId::FileCannotBeOpenedInFolder,
-                          {failure.fileName, failure.folder, cause});
+    return ComposeMessage(MessageId::FileCannotBeOpenedInFolder, {failure.subject, folder, cause});
 }
 
 std::string ProfileNotWrittenText(const std::string& file, int error) {
@@ -236,16 +236,19 @@ std::string ProfileNotWrittenText(const std::string& file, int error) {
                           {Printable(file), DescribeSystemError(error)});
 }
 
-std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result) {
-    const std::string path = result.path.string();
-    switch (result.refusal) {
-        case platform::AutostartRefusal::PercentWithEquals:
+std::string AutostartNotSavedText(const platform::Failure& failure) {
+    if (failure.attempted == platform::Operation::FindOwnProgram) {
+        return ComposeMessage(MessageId::ExecutableNotFound);
+    }
+    const std::string& path = failure.subject;
+    switch (failure.circumstance) {
+        case platform::Circumstance::PathWithPercentAndEquals:
             return ComposeMessage(MessageId::AutostartPathWithPercentAndEquals, {Printable(path)});
-        case platform::AutostartRefusal::UnsafeForSystemd: {
+        case platform::Circumstance::PathUnsafeForSystemd: {
             // Control characters by their code, as the character itself would
             // break the line it is named in.
             std::string listed;
-            for (const char c : result.characters) {
+            for (const char c : failure.detail) {
                 if (!listed.empty()) listed += ' ';
                 const auto byte = static_cast<unsigned char>(c);
                 char named[8];
@@ -258,11 +261,12 @@ std::string AutostartNotSavedText(bool writing, const platform::AutostartResult&
             return ComposeMessage(MessageId::AutostartPathUnsafeForSystemd,
                                   {Printable(path), listed});
         }
-        case platform::AutostartRefusal::None:
+        default:
             break;
     }
+    const bool writing = failure.attempted != platform::Operation::DeleteAutostart;
     return ComposeMessage(writing ? MessageId::AutostartNotWritten : MessageId::AutostartNotRemoved,
-                          {Printable(path), DescribeSystemError(result.error)});
+                          {Printable(path), DescribeSystemError(failure.code)});
 }
 
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {

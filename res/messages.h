@@ -10,6 +10,7 @@
 
 #include "platform/autostart.h"
 #include "platform/command_line.h"
+#include "platform/failure.h"
 #include "platform/text_file.h"
 #include "platform/user_profile.h"
 
@@ -75,24 +76,23 @@ std::string SystemErrorText(int error);
 // A launch that the system refused, naming the program as shells do, as a
 // system text: "nosuch: No such file or directory." and CR LF; saying too that
 // a path with blanks needs quotes where the system tried the line's longer parts.
-std::string LaunchErrorText(std::string_view program, int error,
-                            bool unquotedPathWithBlanks = false);
+std::string LaunchErrorText(const platform::Failure& failure);
 
 // Why the command line cannot be split, as a system text, naming what it is
-// about where the platform says; empty for None.
+// about where the platform says.
 std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal);
 
 // Plain words for a report that names the file, the folder where that is
 // known, and the cause, for example
 // "Boltmender.log" cannot be opened in the folder "/home/u": it is in use by another program.
-std::string DescribeFileError(const platform::FileError& failure);
+std::string DescribeFileError(const platform::Failure& failure);
 
 // A save that did not keep what the user asked for: what could not be written,
 // where, and the system's words for why.
 std::string ProfileNotWrittenText(const std::string& file, int error);
 // A refused program path names the characters that cannot be written and says
-// what to do.
-std::string AutostartNotSavedText(bool writing, const platform::AutostartResult& result);
+// what to do; a program whose own path is not found says that.
+std::string AutostartNotSavedText(const platform::Failure& failure);
 
 // A stored setting that could not be read, and is kept.
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);

@@ -10,7 +10,7 @@ namespace {
 
 // The settings are named after the program's file, so the usage names that file.
 std::string ProgramName(const char* invokedAs) {
-    std::filesystem::path file = platform::ExecutablePath().path;
+    std::filesystem::path file = platform::ExecutablePath().ValueOr({});
     if (file.empty() && invokedAs != nullptr) file = invokedAs;
     const std::string name = file.filename().string();
     return name.empty() ? std::string("Boltmender") : name;

@@ -17,7 +17,7 @@ std::wstring FileNameWithoutExtension(const std::wstring& path) {
 
 const std::wstring& ApplicationName() {
     static const std::wstring name =
-        FileNameWithoutExtension(platform::Utf16FromUtf8(platform::ExecutablePath().path));
+        FileNameWithoutExtension(platform::Utf16FromUtf8(platform::ExecutablePath().ValueOr({})));
     return name;
 }
 

@@ -78,17 +78,14 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos;
 }
 
-AutostartResult Done() { return {}; }
-AutostartResult Failed(int error, fs::path path) {
-    AutostartResult result;
-    result.error = error;
-    result.path = std::move(path);
-    return result;
+std::optional<Failure> Failed(int error, const fs::path& path,
+                              Operation attempted = Operation::WriteAutostart) {
+    return Failure{attempted, error, path.string()};
 }
 
 // mkdir for each missing folder down to this one, so that new folders get 0700
 // as the XDG base directory rules ask (create_directories would use 0777).
-AutostartResult CreateFolders(const fs::path& folder) {
+std::optional<Failure> CreateFolders(const fs::path& folder) {
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
@@ -99,7 +96,7 @@ AutostartResult CreateFolders(const fs::path& folder) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) return Failed(errno, folder);
     if (!S_ISDIR(status.st_mode)) return Failed(ENOTDIR, folder);
-    return Done();
+    return std::nullopt;
 }
 
 // Removes the temporary file on every way out but the one that renamed it.
@@ -160,20 +157,20 @@ std::string AutostartEntryText(const std::string& executablePath,
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-AutostartResult WriteAutostartEntry(const std::string& name, const std::string& executablePath,
-                                    const std::string& workingFolder) {
+std::optional<Failure> WriteAutostartEntry(const std::string& name,
+                                           const std::string& executablePath,
+                                           const std::string& workingFolder) {
     // Without a known home the path would be relative to whatever folder we run in.
     if (!IsPlainName(name) || !UserConfigHome().is_absolute())
         return Failed(EINVAL, AutostartEntryPath(name));
     if (!IsValidUtf8(executablePath) || !IsValidUtf8(workingFolder))
         return Failed(EILSEQ, AutostartEntryPath(name));
-    if (AutostartResult usable =
-            CheckAutostartProgramPath(executablePath, AutostartEntryPath(name));
-        !usable)
-        return usable;
+    if (std::optional<Failure> refused =
+            CheckAutostartProgramPath(executablePath, AutostartEntryPath(name)))
+        return refused;
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();
-    if (AutostartResult created = CreateFolders(folder); !created) return created;
+    if (std::optional<Failure> failed = CreateFolders(folder)) return failed;
 
     // Hidden and without the .desktop ending, so that no session reads it while
     // it is incomplete. Close-on-exec, as another thread may be starting a program.
@@ -192,7 +189,7 @@ AutostartResult WriteAutostartEntry(const std::string& name, const std::string& 
         return Failed(errno, entry);
     if (::rename(temporary.Path().c_str(), entry.c_str()) != 0) return Failed(errno, entry);
     temporary.Keep();
-    return Done();
+    return std::nullopt;
 }
 
 std::string AutostartWorkingFolder(const std::string& name) {
@@ -230,13 +227,14 @@ std::string AutostartWorkingFolder(const std::string& name) {
     return {};
 }
 
-AutostartResult DeleteAutostartEntry(const std::string& name) {
+std::optional<Failure> DeleteAutostartEntry(const std::string& name) {
     const fs::path entry = AutostartEntryPath(name);
-    if (!IsPlainName(name) || !UserConfigHome().is_absolute()) return Failed(EINVAL, entry);
-    if (::unlink(entry.c_str()) == 0) return Done();
+    if (!IsPlainName(name) || !UserConfigHome().is_absolute())
+        return Failed(EINVAL, entry, Operation::DeleteAutostart);
+    if (::unlink(entry.c_str()) == 0) return std::nullopt;
     // No entry, or not even a folder it could be in: there was nothing to remove.
-    if (errno == ENOENT || errno == ENOTDIR) return Done();
-    return Failed(errno, entry);
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return Failed(errno, entry, Operation::DeleteAutostart);
 }
 
 }  // namespace platform

@@ -18,29 +18,24 @@ bool UnsafeForSystemd(char c) {
     return byte < 0x20 || byte == 0x7F || kUnsafe.find(c) != std::string_view::npos;
 }
 
-AutostartResult Refused(AutostartRefusal refusal, std::string characters,
-                        const std::filesystem::path& entry) {
-    AutostartResult result;
-    result.error = EINVAL;
-    result.path = entry;
-    result.refusal = refusal;
-    result.characters = std::move(characters);
-    return result;
+Failure Refused(Circumstance refusal, std::string characters, const std::filesystem::path& entry) {
+    return Failure{Operation::WriteAutostart, EINVAL, entry.string(), refusal,
+                   std::move(characters)};
 }
 
 }  // namespace
 
-AutostartResult CheckAutostartProgramPath(const std::string& executablePath,
-                                          const std::filesystem::path& entry) {
+std::optional<Failure> CheckAutostartProgramPath(const std::string& executablePath,
+                                                 const std::filesystem::path& entry) {
     if (executablePath.find('%') != std::string::npos &&
         executablePath.find('=') != std::string::npos)
-        return Refused(AutostartRefusal::PercentWithEquals, "%=", entry);
+        return Refused(Circumstance::PathWithPercentAndEquals, "%=", entry);
     std::string unsafe;
     for (const char c : executablePath) {
         if (UnsafeForSystemd(c) && unsafe.find(c) == std::string::npos) unsafe += c;
     }
-    if (!unsafe.empty()) return Refused(AutostartRefusal::UnsafeForSystemd, unsafe, entry);
-    return {};
+    if (!unsafe.empty()) return Refused(Circumstance::PathUnsafeForSystemd, unsafe, entry);
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -2,16 +2,17 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "platform/autostart.h"
+#include "platform/failure.h"
 
 namespace platform {
 
 // Refused (EINVAL, with the reason and the characters, at `entry`) is a path
 // with both "%" and "=", which no launcher can start, and one that sessions
-// starting their entries through systemd would refuse or alter; otherwise true.
-AutostartResult CheckAutostartProgramPath(const std::string& executablePath,
-                                          const std::filesystem::path& entry);
+// starting their entries through systemd would refuse or alter.
+std::optional<Failure> CheckAutostartProgramPath(const std::string& executablePath,
+                                                 const std::filesystem::path& entry);
 
 }  // namespace platform

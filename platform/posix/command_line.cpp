@@ -36,18 +36,18 @@ class Splitter {
   public:
     explicit Splitter(std::string_view line) : m_line(line) {}
 
-    CommandLineWords Split() {
-        while (m_result.IsValid() && m_pos < m_line.size()) Step();
-        if (m_result.IsValid()) {
+    Result<CommandLineWords, CommandLineRefusal> Split() {
+        while (!m_refusal && m_pos < m_line.size()) Step();
+        if (!m_refusal) {
             EndWord();
-            if (m_result.words.empty()) {
-                m_result.error = CommandLineError::NoProgram;
-            } else if (m_result.words.front().empty()) {
-                m_result.error = CommandLineError::EmptyProgramName;
+            if (m_words.empty()) {
+                Refuse(CommandLineError::NoProgram);
+            } else if (m_words.front().empty()) {
+                Refuse(CommandLineError::EmptyProgramName);
             }
         }
-        if (!m_result.IsValid()) m_result.words.clear();
-        return std::move(m_result);
+        if (m_refusal) return std::move(*m_refusal);
+        return std::move(m_words);
     }
 
   private:
@@ -94,7 +94,7 @@ class Splitter {
     void DoubleQuoted() {
         m_inWord = true;
         ++m_pos;
-        while (m_result.IsValid()) {
+        while (!m_refusal) {
             if (m_pos == m_line.size()) return Refuse(CommandLineError::Unclosed);
             const char c = m_line[m_pos];
             if (c == '"') {
@@ -234,7 +234,7 @@ class Splitter {
     // it cannot be started, so a control character there could forge entries;
     // in the arguments it is the program's business. False when refused.
     bool AppendExpanded(char c, std::string_view written) {
-        if (m_result.words.empty() && IsRefusedControlCharacter(c)) {
+        if (m_words.empty() && IsRefusedControlCharacter(c)) {
             Refuse(CommandLineError::ExpandedControlCharacter, std::string(written));
             return false;
         }
@@ -244,14 +244,13 @@ class Splitter {
 
     void EndWord() {
         if (!m_inWord) return;
-        m_result.words.push_back(std::move(m_word));
+        m_words.push_back(std::move(m_word));
         m_word.clear();
         m_inWord = false;
     }
 
     void Refuse(CommandLineError error, std::string detail = {}) {
-        m_result.error = error;
-        m_result.detail = std::move(detail);
+        m_refusal = CommandLineRefusal{error, std::move(detail)};
     }
 
     std::string_view m_line;
@@ -259,7 +258,8 @@ class Splitter {
     std::string m_word;
     bool m_inWord = false;         // a word has begun, even an empty one such as ""
     bool m_wordStartsHere = true;  // after an unquoted blank or at the start of the line
-    CommandLineWords m_result;
+    CommandLineWords m_words;
+    std::optional<CommandLineRefusal> m_refusal;
 };
 
 }  // namespace
@@ -273,18 +273,14 @@ std::size_t CommandLineLength(std::string_view commandLine) { return commandLine
 
 CommandLineUnit CommandLineLengthUnit() { return CommandLineUnit::Bytes; }
 
-CommandLineWords SplitCommandLine(const std::string& commandLine) {
-    if (CommandLineRefusal refusal = CheckCommandLineText(commandLine); !refusal.IsValid()) {
-        CommandLineWords result;
-        static_cast<CommandLineRefusal&>(result) = std::move(refusal);
-        return result;
+Result<CommandLineWords, CommandLineRefusal> SplitCommandLine(const std::string& commandLine) {
+    if (std::optional<CommandLineRefusal> refusal = CheckCommandLineText(commandLine)) {
+        return std::move(*refusal);
     }
     try {
         return Splitter(commandLine).Split();
     } catch (const std::bad_alloc&) {
-        CommandLineWords result;
-        result.error = CommandLineError::OutOfMemory;
-        return result;
+        return CommandLineRefusal{CommandLineError::OutOfMemory};
     }
 }
 

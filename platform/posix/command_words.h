@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/failure.h"
 
 namespace platform {
 
-struct CommandLineWords : CommandLineRefusal {
-    std::vector<std::string> words;
-};
+using CommandLineWords = std::vector<std::string>;
 
 // Splits by the shell's rules for words, after CheckCommandLineText: single and
 // double quotes and backslashes quote, "~" at the start of a word and "$NAME"
@@ -19,6 +18,6 @@ struct CommandLineWords : CommandLineRefusal {
 // and shell operators, command substitution, arithmetic, parameter expansions
 // with operators, the shell's special parameters and variables that are not
 // set are refused, as is a line with no word in it.
-CommandLineWords SplitCommandLine(const std::string& commandLine);
+Result<CommandLineWords, CommandLineRefusal> SplitCommandLine(const std::string& commandLine);
 
 }  // namespace platform

@@ -36,28 +36,20 @@ bool IsProgramFile(const std::string& path) {
 
 }  // namespace
 
-ExecutablePathResult ExecutablePath() {
-    ExecutablePathResult result;
+Result<std::string> ExecutablePath() {
+    constexpr const char* kLink = "/proc/self/exe";
     std::string target;
-    if (const int error = ReadLink("/proc/self/exe", target); error != 0) {
-        result.error = error;
-        return result;
+    if (const int error = ReadLink(kLink, target); error != 0) {
+        return Failure{Operation::FindOwnProgram, error, kLink};
     }
     // A file may really be called "... (deleted)": the name as it stands comes first.
-    if (IsProgramFile(target)) {
-        result.path = std::move(target);
-        return result;
-    }
+    if (IsProgramFile(target)) return target;
     const std::string_view name(target);
     if (name.size() > kDeletedMark.size() && name.ends_with(kDeletedMark)) {
         std::string replaced(name.substr(0, name.size() - kDeletedMark.size()));
-        if (IsProgramFile(replaced)) {
-            result.path = std::move(replaced);
-            return result;
-        }
+        if (IsProgramFile(replaced)) return replaced;
     }
-    result.error = ENOENT;
-    return result;
+    return Failure{Operation::FindOwnProgram, ENOENT, std::move(target)};
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@ extern "C" {
 #include <thread>
 
 #include "platform/posix/command_words.h"
+#include "platform/unique_resource.h"
 
 extern char** environ;
 
@@ -25,7 +26,7 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using WaitResult = ProcessHandle::WaitResult;
+using State = ProcessHandle::State;
 
 // An error other than an interruption may be passing (no memory for a moment):
 // asked again after a pause before it counts.
@@ -39,66 +40,58 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
-WaitResult WaitOnDescriptor(int pidfd, Clock::time_point deadline, int& error) {
+Failure WaitFailed(int error) { return Failure{Operation::Wait, error}; }
+
+Result<State> WaitOnDescriptor(int pidfd, Clock::time_point deadline) {
     for (int failures = 0;;) {
         pollfd entry{pidfd, POLLIN, 0};
         const int ready = ::poll(&entry, 1, MillisecondsLeft(deadline));
         if (ready > 0) {
-            if (entry.revents & POLLIN) return WaitResult::Ended;
-            error = (entry.revents & POLLNVAL) ? EBADF : EIO;
-            return WaitResult::Failed;
+            if (entry.revents & POLLIN) return State::Ended;
+            return WaitFailed((entry.revents & POLLNVAL) ? EBADF : EIO);
         }
-        if (ready == 0) return WaitResult::TimedOut;
+        if (ready == 0) return State::Running;
         if (errno == EINTR) continue;
-        error = errno;
-        if (++failures == kWaitAttempts) return WaitResult::Failed;
+        if (++failures == kWaitAttempts) return WaitFailed(errno);
         std::this_thread::sleep_for(kPauseAfterError);
     }
 }
 
 // WNOWAIT leaves an ended child unreaped, so its pid cannot pass to another
 // process before the handle is closed.
-WaitResult WaitOnChild(pid_t pid, Clock::time_point deadline, int& error) {
+Result<State> WaitOnChild(pid_t pid, Clock::time_point deadline) {
     for (int failures = 0;;) {
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
-            if (info.si_pid == pid) return WaitResult::Ended;
+            if (info.si_pid == pid) return State::Ended;
             const Clock::time_point now = Clock::now();
-            if (now >= deadline) return WaitResult::TimedOut;
+            if (now >= deadline) return State::Running;
             std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, kChildPollStep));
             continue;
         }
         if (errno == EINTR) continue;
         // Reaped behind our back (SIGCHLD ignored, or someone else's wait): it has ended.
-        if (errno == ECHILD) return WaitResult::Ended;
-        error = errno;
-        if (++failures == kWaitAttempts) return WaitResult::Failed;
+        if (errno == ECHILD) return State::Ended;
+        if (++failures == kWaitAttempts) return WaitFailed(errno);
         std::this_thread::sleep_for(kPauseAfterError);
     }
 }
 
-// A spawn object of the C library, destroyed with the scope when it was made.
-template <class Object, int (*Init)(Object*), int (*Destroy)(Object*)>
-class SpawnObject {
-  public:
-    SpawnObject() { m_error = Init(&m_object); }
-    SpawnObject(const SpawnObject&) = delete;
-    SpawnObject& operator=(const SpawnObject&) = delete;
-    ~SpawnObject() {
-        if (m_error == 0) Destroy(&m_object);
+struct SpawnFileActionsTraits {
+    static int Make(posix_spawn_file_actions_t* actions) {
+        return ::posix_spawn_file_actions_init(actions);
     }
-    int Error() const { return m_error; }
-    Object* Get() { return &m_object; }
-
-  private:
-    Object m_object{};
-    int m_error = 0;
+    static void Destroy(posix_spawn_file_actions_t* actions) {
+        ::posix_spawn_file_actions_destroy(actions);
+    }
 };
+using SpawnFileActions = InPlaceResource<posix_spawn_file_actions_t, SpawnFileActionsTraits>;
 
-using SpawnFileActions = SpawnObject<posix_spawn_file_actions_t, &::posix_spawn_file_actions_init,
-                                     &::posix_spawn_file_actions_destroy>;
-using SpawnAttributes =
-    SpawnObject<posix_spawnattr_t, &::posix_spawnattr_init, &::posix_spawnattr_destroy>;
+struct SpawnAttributesTraits {
+    static int Make(posix_spawnattr_t* attributes) { return ::posix_spawnattr_init(attributes); }
+    static void Destroy(posix_spawnattr_t* attributes) { ::posix_spawnattr_destroy(attributes); }
+};
+using SpawnAttributes = InPlaceResource<posix_spawnattr_t, SpawnAttributesTraits>;
 
 // Returns true once the child is reaped, or is not ours to reap.
 bool TryReap(pid_t pid) {
@@ -150,16 +143,11 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 
 ProcessHandle::~ProcessHandle() { Close(); }
 
-ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout, int* error) const {
-    int failure = ECHILD;
-    WaitResult result = WaitResult::Failed;
-    if (m_pid > 0) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        result = m_pidfd.IsValid() ? WaitOnDescriptor(m_pidfd.Get(), deadline, failure)
-                                   : WaitOnChild(m_pid, deadline, failure);
-    }
-    if (result == WaitResult::Failed && error != nullptr) *error = failure;
-    return result;
+Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeout) const {
+    if (m_pid <= 0) return WaitFailed(ECHILD);
+    const Clock::time_point deadline = Clock::now() + timeout;
+    return m_pidfd.IsValid() ? WaitOnDescriptor(m_pidfd.Get(), deadline)
+                             : WaitOnChild(m_pid, deadline);
 }
 
 ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
@@ -187,12 +175,9 @@ void ProcessHandle::Close() {
     m_pidfd.Reset();
 }
 
-SpawnResult SpawnProcess(const std::vector<std::string>& words) {
-    SpawnResult result;
-    if (words.empty() || words.front().empty()) {
-        result.error = ENOENT;
-        return result;
-    }
+Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
+    if (words.empty() || words.front().empty()) return Failure{Operation::Spawn, ENOENT};
+    const auto failed = [&](int error) { return Failure{Operation::Spawn, error, words.front()}; };
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
@@ -200,10 +185,8 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
 
     SpawnFileActions actions;
     SpawnAttributes attributes;
-    if (actions.Error() != 0 || attributes.Error() != 0) {
-        result.error = actions.Error() != 0 ? actions.Error() : attributes.Error();
-        return result;
-    }
+    if (actions.Error() != 0 || attributes.Error() != 0)
+        return failed(actions.Error() != 0 ? actions.Error() : attributes.Error());
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
@@ -223,28 +206,25 @@ SpawnResult SpawnProcess(const std::vector<std::string>& words) {
         error = ::posix_spawnp(&pid, argv.front(), actions.Get(), attributes.Get(), argv.data(),
                                environ);
     }
-    if (error != 0) {
-        result.error = error == EACCES && NamesADirectory(words.front()) ? EISDIR : error;
-        return result;
-    }
+    if (error != 0)
+        return failed(error == EACCES && NamesADirectory(words.front()) ? EISDIR : error);
     // The child cannot be reaped behind our back before we wait for it, so its
     // pid still names it here. Without a pidfd (no descriptor free, or a kernel
     // without them) the pid alone tracks it: the program runs, so it is started.
-    result.process = ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
-    return result;
+    return ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
 }
 
-PreparedCommand PrepareCommand(const std::string& commandLine) {
-    CommandLineWords split = SplitCommandLine(commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
+    Result<CommandLineWords, CommandLineRefusal> split = SplitCommandLine(commandLine);
+    if (!split) return split.Failure();
     PreparedCommand command;
-    static_cast<CommandLineRefusal&>(command) = std::move(split);
-    if (command.IsValid()) {
-        command.words = std::move(split.words);
-        command.program = command.words.front();
-    }
+    command.words = std::move(*split);
+    command.program = command.words.front();
     return command;
 }
 
-SpawnResult SpawnProcess(const PreparedCommand& command) { return SpawnProcess(command.words); }
+Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
+    return SpawnProcess(command.words);
+}
 
 }  // namespace platform

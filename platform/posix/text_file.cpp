@@ -40,17 +40,17 @@ std::string FolderOfFile(const std::string& fileName) {
     return path.empty() ? path : std::filesystem::path(path).parent_path().string();
 }
 
-bool HeldByAnotherWriter(const FileError& failure) {
+bool HeldByAnotherWriter(const Failure& failure) {
     // EWOULDBLOCK and EAGAIN are one number on Linux but need not be elsewhere.
-    return failure.operation == FileError::Operation::Open &&
-           (failure.error == EWOULDBLOCK || failure.error == EAGAIN);
+    return failure.attempted == Operation::Open &&
+           (failure.code == EWOULDBLOCK || failure.code == EAGAIN);
 }
 
 TextFile::~TextFile() { Close(); }
 
 bool TextFile::IsOpen() const { return m_fd.IsValid(); }
 
-std::optional<FileError> TextFile::Open(const std::string& fileName) {
+std::optional<Failure> TextFile::Open(const std::string& fileName) {
     // Closed before the new open, or reopening the same file would fail on our own lock.
     Close();
     m_fileName = fileName;
@@ -60,15 +60,13 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     return OpenByName();
 }
 
-std::optional<FileError> TextFile::OpenByName() {
+std::optional<Failure> TextFile::OpenByName() {
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, m_fileName, false, m_folder};
+        return Failure{Operation::Open, error, m_fileName, Circumstance::None, m_folder};
     };
 
     const auto notARegularFile = [&] {
-        FileError refused = failure(0);
-        refused.notARegularFile = true;
-        return refused;
+        return Failure{Operation::Open, 0, m_fileName, Circumstance::NotARegularFile, m_folder};
     };
 
     // Close-on-exec: the monitored application must not inherit the log, nor
@@ -120,9 +118,9 @@ bool TextFile::NameLeadsToOpenFile() const {
     return SameFile(named, open);
 }
 
-std::optional<FileError> TextFile::PrepareWrite() {
+std::optional<Failure> TextFile::PrepareWrite() {
     if (!IsOpen())
-        return FileError{FileError::Operation::Write, EBADF, m_fileName, false, m_folder};
+        return Failure{Operation::Write, EBADF, m_fileName, Circumstance::None, m_folder};
     // Entries written to a file without a name are lost to every reader, and
     // the lock on it no longer keeps a second instance out of the folder.
     // Until the name can be opened again, the old file is kept so that the

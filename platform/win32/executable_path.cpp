@@ -6,8 +6,7 @@
 
 namespace platform {
 
-ExecutablePathResult ExecutablePath() {
-    ExecutablePathResult result;
+Result<std::string> ExecutablePath() {
     // A path longer than MAX_PATH comes back cut to the buffer, so ask again
     // with a larger one until it fits.
     std::wstring path(MAX_PATH, L'\0');
@@ -15,18 +14,14 @@ ExecutablePathResult ExecutablePath() {
         const DWORD length =
             ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            result.error = static_cast<int>(::GetLastError());
-            return result;
+            return Failure{Operation::FindOwnProgram, static_cast<int>(::GetLastError())};
         }
         if (length < path.size()) {
             path.resize(length);
-            result.path = Utf8FromUtf16(path);
-            return result;
+            return Utf8FromUtf16(path);
         }
-        if (path.size() >= 32768) {
-            result.error = ERROR_INSUFFICIENT_BUFFER;
-            return result;
-        }
+        if (path.size() >= 32768)
+            return Failure{Operation::FindOwnProgram, ERROR_INSUFFICIENT_BUFFER};
         path.resize(path.size() * 2);
     }
 }

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-int FolderLock::Acquire(const std::string& folder) {
+std::optional<Failure> FolderLock::Acquire(const std::string& folder) {
     Release();
     // A handle on the folder that asks to add files and shares that right
     // with nobody: a second instance asking the same is refused, while
@@ -17,16 +17,19 @@ int FolderLock::Acquire(const std::string& folder) {
     UniqueHandle handle(::CreateFileW(Utf16FromUtf8(folder).c_str(), FILE_ADD_FILE,
                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.IsValid()) return static_cast<int>(::GetLastError());
+    if (!handle.IsValid())
+        return Failure{Operation::LockFolder, static_cast<int>(::GetLastError()), folder};
     m_folder = std::move(handle);
-    return 0;
+    return std::nullopt;
 }
 
 bool FolderLock::IsHeld() const { return m_folder.IsValid(); }
 
 void FolderLock::Release() { m_folder.Reset(); }
 
-bool FolderLock::HeldElsewhere(int error) { return error == ERROR_SHARING_VIOLATION; }
+bool FolderLock::HeldElsewhere(const Failure& failure) {
+    return failure.code == ERROR_SHARING_VIOLATION;
+}
 
 // A folder holding a file we have open cannot be removed, so the held one is
 // always the one under its name.

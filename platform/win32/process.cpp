@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-using WaitResult = ProcessHandle::WaitResult;
+using State = ProcessHandle::State;
 
 // The program as CreateProcessW reads it from a line with no application
 // name: between double quotes when the line starts with one (to the end when
@@ -52,20 +52,16 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 
 ProcessHandle::~ProcessHandle() = default;
 
-ProcessHandle::WaitResult ProcessHandle::Wait(std::chrono::milliseconds timeout, int* error) const {
-    int failure = ERROR_INVALID_HANDLE;
-    if (m_process.IsValid()) {
-        switch (::WaitForSingleObject(m_process.Get(), WaitMilliseconds(timeout))) {
-            case WAIT_OBJECT_0:
-                return WaitResult::Ended;
-            case WAIT_TIMEOUT:
-                return WaitResult::TimedOut;
-            default:
-                failure = static_cast<int>(::GetLastError());
-        }
+Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeout) const {
+    if (!m_process.IsValid()) return Failure{Operation::Wait, ERROR_INVALID_HANDLE};
+    switch (::WaitForSingleObject(m_process.Get(), WaitMilliseconds(timeout))) {
+        case WAIT_OBJECT_0:
+            return State::Ended;
+        case WAIT_TIMEOUT:
+            return State::Running;
+        default:
+            return Failure{Operation::Wait, static_cast<int>(::GetLastError())};
     }
-    if (error != nullptr) *error = failure;
-    return WaitResult::Failed;
 }
 
 ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
@@ -87,18 +83,17 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
 
 void ProcessHandle::Close() { m_process.Reset(); }
 
-PreparedCommand PrepareCommand(const std::string& commandLine) {
-    PreparedCommand command;
-    static_cast<CommandLineRefusal&>(command) = CheckCommandLineText(commandLine);
-    if (command.IsValid()) {
-        command.line = Utf16FromUtf8(commandLine);
-        command.program = ProgramOf(commandLine);
+Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
+    if (std::optional<CommandLineRefusal> refusal = CheckCommandLineText(commandLine)) {
+        return std::move(*refusal);
     }
+    PreparedCommand command;
+    command.line = Utf16FromUtf8(commandLine);
+    command.program = ProgramOf(commandLine);
     return command;
 }
 
-SpawnResult SpawnProcess(const PreparedCommand& command) {
-    SpawnResult result;
+Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
     // CreateProcessW may write into the line, so it gets a copy of its own.
     std::wstring line = command.line;
     STARTUPINFOW startup{};
@@ -109,15 +104,14 @@ SpawnResult SpawnProcess(const PreparedCommand& command) {
     // class is named so that the program runs as if the user had started it.
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                           nullptr, nullptr, &startup, &created)) {
-        result.error = static_cast<int>(::GetLastError());
-        result.unquotedPathWithBlanks =
-            (result.error == ERROR_FILE_NOT_FOUND || result.error == ERROR_PATH_NOT_FOUND) &&
-            RunsOnPastABlank(command.line);
-        return result;
+        const int error = static_cast<int>(::GetLastError());
+        const bool unquoted = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+                              RunsOnPastABlank(command.line);
+        return Failure{Operation::Spawn, error, command.program,
+                       unquoted ? Circumstance::UnquotedPathWithBlanks : Circumstance::None};
     }
     ::CloseHandle(created.hThread);
-    result.process = ProcessHandle(UniqueHandle(created.hProcess));
-    return result;
+    return ProcessHandle(UniqueHandle(created.hProcess));
 }
 
 }  // namespace platform

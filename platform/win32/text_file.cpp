@@ -36,16 +36,15 @@ std::string FolderOfFile(const std::string& fileName) {
     return Utf8FromUtf16(full);
 }
 
-bool HeldByAnotherWriter(const FileError& failure) {
-    return failure.operation == FileError::Operation::Open &&
-           failure.error == ERROR_SHARING_VIOLATION;
+bool HeldByAnotherWriter(const Failure& failure) {
+    return failure.attempted == Operation::Open && failure.code == ERROR_SHARING_VIOLATION;
 }
 
 TextFile::~TextFile() { Close(); }
 
 bool TextFile::IsOpen() const { return m_file.IsValid(); }
 
-std::optional<FileError> TextFile::Open(const std::string& fileName) {
+std::optional<Failure> TextFile::Open(const std::string& fileName) {
     // Closed first, or reopening the same file would fail on our own sharing.
     Close();
     m_fileName = fileName;
@@ -55,7 +54,7 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     m_path = full.empty() ? fileName : Utf8FromUtf16(full);
     m_folder = FolderOfFile(fileName);
     const auto failure = [&](int error) {
-        return FileError{FileError::Operation::Open, error, m_fileName, false, m_folder};
+        return Failure{Operation::Open, error, m_fileName, Circumstance::None, m_folder};
     };
     // Appending only, readers welcome, no second writer: the deny-write
     // sharing keeps a second instance from interleaving its entries with ours.
@@ -66,18 +65,16 @@ std::optional<FileError> TextFile::Open(const std::string& fileName) {
     if (!file.IsValid()) return failure(static_cast<int>(::GetLastError()));
     // A console, a pipe or a device could block us or swallow entries.
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        FileError refused = failure(0);
-        refused.notARegularFile = true;
-        return refused;
+        return Failure{Operation::Open, 0, m_fileName, Circumstance::NotARegularFile, m_folder};
     }
     m_file = std::move(file);
     return std::nullopt;
 }
 
-std::optional<FileError> TextFile::PrepareWrite() {
+std::optional<Failure> TextFile::PrepareWrite() {
     if (!IsOpen())
-        return FileError{FileError::Operation::Write, ERROR_INVALID_HANDLE, m_fileName, false,
-                         m_folder};
+        return Failure{Operation::Write, ERROR_INVALID_HANDLE, m_fileName, Circumstance::None,
+                       m_folder};
     return std::nullopt;
 }
 

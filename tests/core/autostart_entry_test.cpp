@@ -105,19 +105,19 @@ TEST_F(AutostartFolderTest, WriteCreatesPrivateFoldersAndReplacesTheWholeEntry) 
         "Exec=/usr/bin/boltmender -auto\n"
         "X-GNOME-Autostart-enabled=true\n";
 
-    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
     EXPECT_EQ(AutostartEntryPath(kName), autostart / "boltmender.desktop");
     for (const fs::path& folder : {m_temp / "new", configHome, autostart})
         EXPECT_EQ(ModeOf(folder), 0700u) << folder;
     const std::map<std::string, std::string> written = {{"boltmender.desktop", expected}};
     EXPECT_EQ(FolderContents(autostart), written);
 
-    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
     EXPECT_EQ(FolderContents(autostart), written);
 
     // A longer old entry must not leave its tail behind.
     WriteFile(autostart / "boltmender.desktop", std::string(10000, 'x'));
-    ASSERT_TRUE(WriteAutostartEntry(kName, "/opt/other place/run"));
+    ASSERT_FALSE(WriteAutostartEntry(kName, "/opt/other place/run"));
     const std::map<std::string, std::string> replaced = {
         {"boltmender.desktop", AutostartEntryText("/opt/other place/run")}};
     EXPECT_EQ(FolderContents(autostart), replaced);
@@ -129,14 +129,14 @@ TEST_F(AutostartFolderTest, DeleteRemovesOnlyTheEntryAndCountsAMissingOneAsDone)
     WriteFile(autostart / "other.desktop", "[Desktop Entry]\n");
     const auto before = FolderContents(autostart);
 
-    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
-    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    EXPECT_FALSE(DeleteAutostartEntry(kName));
     EXPECT_EQ(FolderContents(autostart), before);
-    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    EXPECT_FALSE(DeleteAutostartEntry(kName));
     EXPECT_EQ(FolderContents(autostart), before);
 
     ScopedEnvironment absent("XDG_CONFIG_HOME", (m_temp / "absent").string());
-    EXPECT_TRUE(DeleteAutostartEntry(kName));
+    EXPECT_FALSE(DeleteAutostartEntry(kName));
     EXPECT_FALSE(fs::exists(m_temp / "absent"));
 }
 
@@ -150,12 +150,13 @@ TEST_F(AutostartFolderTest, PlainFileWhereAFolderShouldBeRefusesTheWrite) {
         const auto before = FolderContents(layout.Path());
         ScopedEnvironment configured("XDG_CONFIG_HOME", (layout / "config").string());
 
-        const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
-        EXPECT_FALSE(written);
+        const std::optional<platform::Failure> written =
+            WriteAutostartEntry(kName, "/usr/bin/boltmender");
+        ASSERT_TRUE(written);
         // Named where it was met, in the system's terms.
-        EXPECT_EQ(written.error, ENOTDIR);
-        EXPECT_EQ(written.path, layout / "config/autostart");
-        EXPECT_TRUE(DeleteAutostartEntry(kName));
+        EXPECT_EQ(written->code, ENOTDIR);
+        EXPECT_EQ(written->subject, (layout / "config/autostart").string());
+        EXPECT_FALSE(DeleteAutostartEntry(kName));
         EXPECT_EQ(FolderContents(layout.Path()), before);
     }
 }
@@ -163,14 +164,15 @@ TEST_F(AutostartFolderTest, PlainFileWhereAFolderShouldBeRefusesTheWrite) {
 TEST_F(AutostartFolderTest, EntryThatIsAFolderFailsBothWaysAndSaysWhere) {
     const fs::path entry = m_temp / "config" / "autostart" / "boltmender.desktop";
     fs::create_directories(entry / "inside");
-    const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
-    EXPECT_FALSE(written);
-    EXPECT_EQ(written.error, EISDIR);
-    EXPECT_EQ(written.path, entry);
-    const platform::AutostartResult removed = DeleteAutostartEntry(kName);
-    EXPECT_FALSE(removed);
-    EXPECT_EQ(removed.error, EISDIR);
-    EXPECT_EQ(removed.path, entry);
+    const std::optional<platform::Failure> written =
+        WriteAutostartEntry(kName, "/usr/bin/boltmender");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->code, EISDIR);
+    EXPECT_EQ(written->subject, entry.string());
+    const std::optional<platform::Failure> removed = DeleteAutostartEntry(kName);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->code, EISDIR);
+    EXPECT_EQ(removed->subject, entry.string());
     EXPECT_TRUE(fs::is_directory(entry / "inside"));
 }
 
@@ -179,11 +181,11 @@ TEST_F(AutostartFolderTest, APathNoLauncherCouldStartIsRefusedWithTheReason) {
     fs::create_directories(autostart);
     WriteFile(autostart / "boltmender.desktop", "old entry");
     const auto before = FolderContents(autostart);
-    using platform::AutostartRefusal;
+    using platform::Circumstance;
     struct Case {
         std::string path;
         int error;
-        AutostartRefusal refusal = AutostartRefusal::None;
+        Circumstance refusal = Circumstance::None;
         std::string characters;
     };
     const Case cases[] = {
@@ -193,25 +195,25 @@ TEST_F(AutostartFolderTest, APathNoLauncherCouldStartIsRefusedWithTheReason) {
         {"/opt/\xed\xa0\x80/run", EILSEQ, {}, {}},      // a UTF-16 surrogate
         {"/opt/\xf4\x90\x80\x80/run", EILSEQ, {}, {}},  // past U+10FFFF
         // env would set a variable, whatever else the path holds.
-        {"/opt/a=b%/it's", EINVAL, AutostartRefusal::PercentWithEquals, "%="},
+        {"/opt/a=b%/it's", EINVAL, Circumstance::PathWithPercentAndEquals, "%="},
         // Each character once, in the order met; which ones the generator test says.
-        {"/opt/it's/$x'\t$\x7f/%", EINVAL, AutostartRefusal::UnsafeForSystemd, "'$\t\x7f"},
+        {"/opt/it's/$x'\t$\x7f/%", EINVAL, Circumstance::PathUnsafeForSystemd, "'$\t\x7f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const platform::AutostartResult refused = WriteAutostartEntry(kName, c.path);
-        EXPECT_FALSE(refused);
-        EXPECT_EQ(refused.error, c.error);
-        EXPECT_EQ(refused.path, autostart / "boltmender.desktop");
-        EXPECT_EQ(refused.refusal, c.refusal);
-        EXPECT_EQ(refused.characters, c.characters);
+        const std::optional<platform::Failure> refused = WriteAutostartEntry(kName, c.path);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, c.error);
+        EXPECT_EQ(refused->subject, (autostart / "boltmender.desktop").string());
+        EXPECT_EQ(refused->circumstance, c.refusal);
+        EXPECT_EQ(refused->detail, c.characters);
         EXPECT_EQ(FolderContents(autostart), before);
     }
     // Whole UTF-8 of every length, and "=" or "%" alone, are written.
     for (const std::string path :
          {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run", "/opt/100%/run"}) {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(WriteAutostartEntry(kName, path));
+        EXPECT_FALSE(WriteAutostartEntry(kName, path));
         EXPECT_EQ(ReadFile(autostart / "boltmender.desktop"), AutostartEntryText(path));
     }
 }
@@ -229,13 +231,14 @@ TEST_F(AutostartFolderTest, FailedWriteKeepsTheOldEntryAndLeavesNoTemporaryFile)
     smallLimit.rlim_cur = 16;
     const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
-    const platform::AutostartResult written = WriteAutostartEntry(kName, "/usr/bin/boltmender");
+    const std::optional<platform::Failure> written =
+        WriteAutostartEntry(kName, "/usr/bin/boltmender");
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     ::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(written);
-    EXPECT_EQ(written.error, EFBIG);
-    EXPECT_EQ(written.path, autostart / "boltmender.desktop");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->code, EFBIG);
+    EXPECT_EQ(written->subject, (autostart / "boltmender.desktop").string());
     EXPECT_EQ(FolderContents(autostart), before);
 }
 
@@ -247,10 +250,10 @@ TEST_F(AutostartFolderTest, ConfigHomeFallsBackToHomeConfigUnlessAbsolute) {
         SCOPED_TRACE(configured.value_or("(unset)"));
         ScopedEnvironment environment("XDG_CONFIG_HOME", configured);
         EXPECT_EQ(UserConfigHome(), homeConfig);
-        ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+        ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
         EXPECT_EQ(ReadFile(homeConfig / "autostart" / "boltmender.desktop"),
                   AutostartEntryText("/usr/bin/boltmender"));
-        ASSERT_TRUE(DeleteAutostartEntry(kName));
+        ASSERT_FALSE(DeleteAutostartEntry(kName));
     }
     EXPECT_EQ(UserConfigHome(), m_temp / "config");
 
@@ -265,18 +268,19 @@ TEST_F(AutostartFolderTest, ConfigHomeFallsBackToHomeConfigUnlessAbsolute) {
 // The folder "-auto" starts in: in the entry as Path, and read back as written.
 TEST_F(AutostartFolderTest, TheWorkingFolderIsWrittenAsPathAndReadBackAsItWas) {
     EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "no entry yet";
-    ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
+    ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
     EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "an entry without a folder";
     for (const std::string folder :
          {"/home/u/work", "/home/u/with blanks", "/home/u/back\\slash", "/home/u/tab\tand\nline"}) {
         SCOPED_TRACE(folder);
-        ASSERT_TRUE(WriteAutostartEntry(kName, "/usr/bin/boltmender", folder));
+        ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender", folder));
         const std::string text = ReadFile(AutostartEntryPath(kName));
         EXPECT_EQ(text, AutostartEntryText("/usr/bin/boltmender", folder));
         EXPECT_NE(text.find("\nExec=/usr/bin/boltmender -auto\nPath="), std::string::npos);
         EXPECT_EQ(platform::AutostartWorkingFolder(kName), folder);
     }
-    EXPECT_EQ(WriteAutostartEntry(kName, "/usr/bin/boltmender", "/home/caf\xe9").error, EILSEQ);
+    EXPECT_EQ(WriteAutostartEntry(kName, "/usr/bin/boltmender", "/home/caf\xe9").value().code,
+              EILSEQ);
 }
 
 }  // namespace

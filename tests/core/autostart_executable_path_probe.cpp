@@ -19,15 +19,15 @@ int main(int argc, char** argv) {
         while (!std::filesystem::exists(argv[2]))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const platform::ExecutablePathResult executable = platform::ExecutablePath();
-    if (argc == 4 && std::string(argv[3]) == "save" && executable.Found() &&
-        !platform::WriteAutostartEntry("boltmender", executable.path))
+    const platform::Result<std::string> executable = platform::ExecutablePath();
+    if (argc == 4 && std::string(argv[3]) == "save" && executable &&
+        platform::WriteAutostartEntry("boltmender", *executable))
         return 1;
     std::ofstream out(argv[1], std::ios::binary);
-    if (executable.Found())
-        out << executable.path;
+    if (executable)
+        out << *executable;
     else
-        out << "not found: " << executable.error;
+        out << "not found: " << executable.Failure().code;
     out.close();
     return out ? 0 : 1;
 }

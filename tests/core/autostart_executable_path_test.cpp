@@ -13,9 +13,9 @@ using namespace std::chrono_literals;
 using namespace test_support;
 
 TEST(ExecutablePath, IsThisTestProgram) {
-    const platform::ExecutablePathResult executable = platform::ExecutablePath();
-    EXPECT_TRUE(executable.Found());
-    EXPECT_EQ(executable.path, fs::canonical(AUTOSTART_TESTS_BINARY).string());
+    const platform::Result<std::string> executable = platform::ExecutablePath();
+    ASSERT_TRUE(executable);
+    EXPECT_EQ(*executable, fs::canonical(AUTOSTART_TESTS_BINARY).string());
 }
 
 // What happens to the probe's own file while it runs, and whether a program
@@ -68,11 +68,12 @@ TEST_P(ExecutablePathChangeTest, NamesTheProgramFileThatIsThereNowOrNone) {
     const fs::path go = temp / "go";
 
     // The spawn returns once the child runs the probe, so the change comes after.
-    platform::SpawnResult started = platform::SpawnProcess({probe.string(), report, go});
-    ASSERT_EQ(started.error, 0);
+    platform::Result<platform::ProcessHandle> started =
+        platform::SpawnProcess({probe.string(), report, go});
+    ASSERT_TRUE(started);
     change.apply(probe);
     WriteFile(go, "");
-    ASSERT_EQ(started.process.Wait(30s), platform::ProcessHandle::WaitResult::Ended);
+    ASSERT_EQ(started->Wait(30s), platform::ProcessHandle::State::Ended);
     EXPECT_EQ(ReadFile(report),
               change.found ? probe.string() : "not found: " + std::to_string(ENOENT));
 }
@@ -96,9 +97,10 @@ TEST(ExecutablePath, ResolvesALongOddPathReachedThroughALink) {
     fs::create_symlink(probe, link);
     const fs::path report = temp / "report";
 
-    platform::SpawnResult started = platform::SpawnProcess({link.string(), report.string()});
-    ASSERT_EQ(started.error, 0);
-    ASSERT_EQ(started.process.Wait(30s), platform::ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> started =
+        platform::SpawnProcess({link.string(), report.string()});
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->Wait(30s), platform::ProcessHandle::State::Ended);
     EXPECT_EQ(ReadFile(report), fs::canonical(probe).string());
 }
 

@@ -326,13 +326,13 @@ TEST_P(AutostartGeneratorTest, EntryIsWrittenExactlyWhenTheSessionRunsTheProgram
     const std::optional<std::string> whyNot = WhyNotRun(program, entry);
     fs::remove(entryPath);
 
-    const platform::AutostartResult written =
+    const std::optional<platform::Failure> refused =
         platform::WriteAutostartEntry(kEntryName, program.string());
-    EXPECT_EQ(bool(written), !whyNot) << whyNot.value_or("the session runs it, yet it is refused");
-    if (written) {
+    EXPECT_EQ(!refused, !whyNot) << whyNot.value_or("the session runs it, yet it is refused");
+    if (!refused) {
         EXPECT_EQ(ReadFile(entryPath), entry);
     } else {
-        EXPECT_NE(written.refusal, platform::AutostartRefusal::None);
+        EXPECT_NE(refused->circumstance, platform::Circumstance::None);
         EXPECT_FALSE(fs::exists(entryPath));
     }
 }

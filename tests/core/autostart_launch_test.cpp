@@ -121,16 +121,16 @@ TEST_F(AutostartLaunchTest, ASaveAfterTheRunningFileWasReplacedStartsTheNewFile)
     fs::permissions(program, fs::perms::owner_all);
     const fs::path report = m_temp / "report";
     const fs::path go = m_temp / "go";
-    platform::SpawnResult running =
+    platform::Result<platform::ProcessHandle> running =
         platform::SpawnProcess({program.string(), report.string(), go.string(), "save"});
-    ASSERT_EQ(running.error, 0);
+    ASSERT_TRUE(running);
 
     // The new version is the recording program.
     const fs::path replacement = program.string() + ".new";
     WriteFile(replacement, kRecorder, 0755);
     fs::rename(replacement, program);
     WriteFile(go, "");
-    ASSERT_EQ(running.process.Wait(30s), platform::ProcessHandle::WaitResult::Ended);
+    ASSERT_EQ(running->Wait(30s), platform::ProcessHandle::State::Ended);
     ASSERT_EQ(ReadFile(report), program.string());
     EXPECT_EQ(ReadFile(platform::AutostartEntryPath("boltmender")),
               platform::AutostartEntryText(program.string()));

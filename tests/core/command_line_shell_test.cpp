@@ -223,24 +223,26 @@ TEST(CommandLineShellTest, WordsAreTheShells) {
     int commented = 0;
     for (std::size_t i = 0; i < ours.size(); ++i) {
         if (ours[i] != shells[i]) ++commented;
-        const platform::CommandLineWords split = platform::SplitCommandLine(ours[i]);
+        const auto split = platform::SplitCommandLine(ours[i]);
         const Words& shell = expected[i];
         using enum platform::CommandLineError;
         bool agrees = false;
-        if (split.IsValid()) {
+        if (split) {
             ++accepted;
-            agrees = split.words == shell;
+            agrees = *split == shell;
         } else {
-            ++refused[CommandLineErrorText(split)];
-            agrees = (split.error == NoProgram && shell.empty()) ||
-                     (split.error == EmptyProgramName && !shell.empty() && shell[0].empty()) ||
-                     (split.error == ExpandedControlCharacter && !shell.empty() &&
+            ++refused[CommandLineErrorText(split.Failure())];
+            const platform::CommandLineError error = split.Failure().error;
+            agrees = (error == NoProgram && shell.empty()) ||
+                     (error == EmptyProgramName && !shell.empty() && shell[0].empty()) ||
+                     (error == ExpandedControlCharacter && !shell.empty() &&
                       HasRefusedControl(shell[0]));
         }
         if (!agrees) {
             ++differences;
-            ADD_FAILURE() << "line: " << ours[i] << "\nrefusal: " << CommandLineErrorText(split)
-                          << "ours:  " << testing::PrintToString(split.words)
+            ADD_FAILURE() << "line: " << ours[i] << "\nrefusal: "
+                          << (split ? std::string() : CommandLineErrorText(split.Failure()))
+                          << "ours:  " << testing::PrintToString(split ? *split : Words{})
                           << "\ndash:  " << testing::PrintToString(shell);
         }
     }

@@ -60,9 +60,9 @@ TEST_F(CommandLineTest, SplitsByShellRules) {
         {"prog\ta\t'b\tc'", {"prog", "a", "b\tc"}},
     };
     for (const auto& [line, words] : cases) {
-        const platform::CommandLineWords split = SplitCommandLine(line);
-        EXPECT_TRUE(split.IsValid()) << line << ": " << CommandLineErrorText(split);
-        EXPECT_EQ(split.words, words) << line;
+        const auto split = SplitCommandLine(line);
+        ASSERT_TRUE(split) << line << ": " << CommandLineErrorText(split.Failure());
+        EXPECT_EQ(*split, words) << line;
     }
 }
 
@@ -128,11 +128,11 @@ TEST_F(CommandLineTest, RefusesWhatOnlyAShellCouldDoAndSaysWhere) {
         {"a \x7f", ControlCharacter, "\x7f"},
     };
     for (const Case& c : cases) {
-        const platform::CommandLineWords split = SplitCommandLine(c.line);
-        EXPECT_EQ(split.error, c.error) << c.line;
-        EXPECT_EQ(split.detail, c.detail) << c.line;
-        EXPECT_TRUE(split.words.empty()) << c.line;
-        const std::string text = CommandLineErrorText(split);
+        const auto split = SplitCommandLine(c.line);
+        EXPECT_EQ(split.Failure().error, c.error) << c.line;
+        EXPECT_EQ(split.Failure().detail, c.detail) << c.line;
+        EXPECT_FALSE(split) << c.line;
+        const std::string text = CommandLineErrorText(split.Failure());
         ASSERT_GE(text.size(), 3u) << c.line;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << c.line;
     }
@@ -167,19 +167,17 @@ TEST_F(CommandLineTest, RefusalNamesItsCause) {
          "$BOLTMENDER_LINE_BREAK, which is not allowed.\r\n"},
     };
     for (const auto& [line, text] : cases) {
-        EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line)), text) << line;
+        EXPECT_EQ(CommandLineErrorText(SplitCommandLine(line).Failure()), text) << line;
     }
     {
         const test_support::ScopedEnvironment home{"HOME", "/home/a\nb"};
-        EXPECT_EQ(SplitCommandLine("~/x").detail, "~");
-        EXPECT_EQ(SplitCommandLine("prog ~/x").words, (Words{"prog", "/home/a\nb/x"}));
+        EXPECT_EQ(SplitCommandLine("~/x").Failure().detail, "~");
+        EXPECT_EQ(*SplitCommandLine("prog ~/x"), (Words{"prog", "/home/a\nb/x"}));
     }
     // Where the platform does not name the variable, the text does not either.
-    platform::CommandLineRefusal unnamed;
-    unnamed.error = platform::CommandLineError::UnsetVariable;
+    const platform::CommandLineRefusal unnamed{platform::CommandLineError::UnsetVariable};
     EXPECT_EQ(CommandLineErrorText(unnamed),
               "The command line refers to an environment variable that is not set.\r\n");
-    EXPECT_EQ(CommandLineErrorText({}), "");
 }
 
 // Lines that crashed the utility, changed its environment or wrote to its
@@ -188,9 +186,9 @@ TEST_F(CommandLineTest, HostileLinesAreRefusedWithoutSideEffects) {
     std::string nested;
     while (nested.size() < 450 * 1024) nested += "${HOME:+";
     nested = "prog " + nested + "x" + std::string(nested.size() / 8, '}');
-    const platform::CommandLineWords deep = SplitCommandLine(nested);
-    EXPECT_EQ(deep.error, platform::CommandLineError::UnsupportedExpansion);
-    EXPECT_EQ(deep.detail, "${HOME:+");
+    const auto deep = SplitCommandLine(nested);
+    EXPECT_EQ(deep.Failure().error, platform::CommandLineError::UnsupportedExpansion);
+    EXPECT_EQ(deep.Failure().detail, "${HOME:+");
 
     ::unsetenv("BOLTMENDER_ASSIGNED");
     const test_support::TempDir dir;
@@ -208,9 +206,9 @@ TEST_F(CommandLineTest, HostileLinesAreRefusedWithoutSideEffects) {
         const auto unset = SplitCommandLine("prog $BOLTMENDER_UNSET_VAR");
         ::dup2(saved, 2);
         ::close(saved);
-        EXPECT_EQ(assigned.error, platform::CommandLineError::UnsupportedExpansion);
-        EXPECT_EQ(complained.error, platform::CommandLineError::UnsupportedExpansion);
-        EXPECT_EQ(unset.error, platform::CommandLineError::UnsetVariable);
+        EXPECT_EQ(assigned.Failure().error, platform::CommandLineError::UnsupportedExpansion);
+        EXPECT_EQ(complained.Failure().error, platform::CommandLineError::UnsupportedExpansion);
+        EXPECT_EQ(unset.Failure().error, platform::CommandLineError::UnsetVariable);
     }
     EXPECT_EQ(::getenv("BOLTMENDER_ASSIGNED"), nullptr);
     EXPECT_EQ(test_support::ReadFile(errors), "");
@@ -218,18 +216,16 @@ TEST_F(CommandLineTest, HostileLinesAreRefusedWithoutSideEffects) {
     // The limit is the system's for all arguments together; a line up to it is read.
     const long limit = ::sysconf(_SC_ARG_MAX);
     ASSERT_GT(limit, 0);
-    const platform::CommandLineWords longest =
-        SplitCommandLine("prog " + std::string(std::size_t(limit) - 5, 'a'));
-    EXPECT_TRUE(longest.IsValid()) << CommandLineErrorText(longest);
-    ASSERT_EQ(longest.words.size(), 2u);
-    EXPECT_EQ(longest.words[1].size(), std::size_t(limit) - 5);
-    const platform::CommandLineWords tooLong =
-        SplitCommandLine("prog " + std::string(std::size_t(limit) - 4, 'a'));
-    EXPECT_EQ(tooLong.error, platform::CommandLineError::TooLong);
-    EXPECT_EQ(CommandLineErrorText(tooLong), "The command line is longer than the " +
-                                                 std::to_string(limit) +
-                                                 " bytes the system allows for the arguments of "
-                                                 "a program.\r\n");
+    const auto longest = SplitCommandLine("prog " + std::string(std::size_t(limit) - 5, 'a'));
+    ASSERT_TRUE(longest) << CommandLineErrorText(longest.Failure());
+    ASSERT_EQ(longest->size(), 2u);
+    EXPECT_EQ((*longest)[1].size(), std::size_t(limit) - 5);
+    const auto tooLong = SplitCommandLine("prog " + std::string(std::size_t(limit) - 4, 'a'));
+    EXPECT_EQ(tooLong.Failure().error, platform::CommandLineError::TooLong);
+    EXPECT_EQ(CommandLineErrorText(tooLong.Failure()),
+              "The command line is longer than the " + std::to_string(limit) +
+                  " bytes the system allows for the arguments of "
+                  "a program.\r\n");
 }
 
 // Whatever matches a pattern in the folder, the words are as written.
@@ -238,10 +234,10 @@ TEST_F(CommandLineTest, PatternsMatchNoFile) {
     for (const char* name : {"a1", "a2", "b", "[ab]"}) test_support::WriteFile(dir / name, "");
     const std::string folder = dir.Path().string();
     ASSERT_EQ(folder.find_first_of(" '\"\\$`*?[]"), std::string::npos) << folder;
-    const platform::CommandLineWords split =
+    const auto split =
         SplitCommandLine("ls " + folder + "/* " + folder + "/a? " + folder + "/[ab]");
-    ASSERT_TRUE(split.IsValid()) << CommandLineErrorText(split);
-    EXPECT_EQ(split.words, (Words{"ls", folder + "/*", folder + "/a?", folder + "/[ab]"}));
+    ASSERT_TRUE(split) << CommandLineErrorText(split.Failure());
+    EXPECT_EQ(*split, (Words{"ls", folder + "/*", folder + "/a?", folder + "/[ab]"}));
 }
 
 TEST_F(CommandLineTest, QuotedWordSplitsBackToItself) {
@@ -251,9 +247,9 @@ TEST_F(CommandLineTest, QuotedWordSplitsBackToItself) {
         "~user/x",        "/tmp/star*?[ab]",      "/tmp/tab\there", "/tmp/ünïcode",
     };
     for (const std::string& word : words) {
-        const platform::CommandLineWords split = SplitCommandLine(QuoteCommandWord(word));
-        EXPECT_TRUE(split.IsValid()) << word << ": " << CommandLineErrorText(split);
-        EXPECT_EQ(split.words, Words{word}) << QuoteCommandWord(word);
+        const auto split = SplitCommandLine(QuoteCommandWord(word));
+        ASSERT_TRUE(split) << word << ": " << CommandLineErrorText(split.Failure());
+        EXPECT_EQ(*split, Words{word}) << QuoteCommandWord(word);
     }
     EXPECT_EQ(QuoteCommandWord("/usr/bin/plain"), "/usr/bin/plain");
 }

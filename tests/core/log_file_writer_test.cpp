@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileError;
+using platform::Failure;
 using test_support::ReadFile;
 
 const std::string kLogName = "Boltmender.log";
@@ -48,7 +48,7 @@ TEST_F(LogFileWriterTest, AfterARotationASecondWriterIsRefusedAndTheFirstWritesT
     test_support::WriteFile(m_log, "");
 
     LogFileWriter second;
-    const std::optional<FileError> refused = second.Open(kLogName);
+    const std::optional<Failure> refused = second.Open(kLogName);
     ASSERT_TRUE(refused);
     EXPECT_EQ(DescribeFileError(*refused), "\"Boltmender.log\" cannot be opened in the folder \"" +
                                                m_work.string() +
@@ -66,7 +66,7 @@ TEST_F(LogFileWriterTest, FolderRemovedAndMadeAgainGetsTheKeptEntriesInOrderAndO
     ASSERT_FALSE(writer.Write("one\r\n"));
     fs::remove_all(m_work);
 
-    const std::optional<FileError> failure = writer.Write("two\r\n");
+    const std::optional<Failure> failure = writer.Write("two\r\n");
     ASSERT_TRUE(failure);
     // Named with the folder it tried, though the working folder is gone.
     EXPECT_EQ(DescribeFileError(*failure),

@@ -39,27 +39,26 @@ class ProcessWaitTest : public ProcessTest, public testing::WithParamInterface<b
 
 TEST_P(ProcessWaitTest, WaitsForTheEndOfARunningProcessWithoutReapingIt) {
     const bool descriptorsLeft = GetParam();
-    platform::SpawnResult spawned;
-    {
+    platform::Result<ProcessHandle> spawned = [&] {
         std::optional<DescriptorLimit> exhausted;
         if (!descriptorsLeft) exhausted.emplace();
-        spawned = SpawnProcess({"sleep", "30"});
-    }
-    ASSERT_EQ(spawned.error, 0);
-    ProcessHandle& process = spawned.process;
+        return SpawnProcess({"sleep", "30"});
+    }();
+    ASSERT_TRUE(spawned);
+    ProcessHandle& process = *spawned;
     ASSERT_TRUE(process.IsOpen());
-    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
-    EXPECT_EQ(process.Wait(50ms), ProcessHandle::WaitResult::TimedOut);
+    EXPECT_EQ(process.Wait(0ms), ProcessHandle::State::Running);
+    EXPECT_EQ(process.Wait(50ms), ProcessHandle::State::Running);
     ::kill(process.Pid(), SIGKILL);
-    EXPECT_EQ(process.Wait(10s), ProcessHandle::WaitResult::Ended);
-    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Ended);
+    EXPECT_EQ(process.Wait(10s), ProcessHandle::State::Ended);
+    EXPECT_EQ(process.Wait(0ms), ProcessHandle::State::Ended);
     // Still a zombie, so that its pid cannot name another process yet.
     const pid_t pid = process.Pid();
     EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{pid});
     process.Close();
     EXPECT_FALSE(process.IsOpen());
     EXPECT_TRUE(ZombieChildren().empty());
-    EXPECT_EQ(process.Wait(0ms), ProcessHandle::WaitResult::Failed);
+    EXPECT_FALSE(process.Wait(0ms));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracking, ProcessWaitTest, testing::Bool(),
@@ -68,18 +67,18 @@ INSTANTIATE_TEST_SUITE_P(Tracking, ProcessWaitTest, testing::Bool(),
                          });
 
 TEST_F(ProcessTest, AWaitThatFailsIsNeitherAnEndNorATimeOut) {
-    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
-    ASSERT_EQ(spawned.error, 0);
+    platform::Result<platform::ProcessHandle> spawned = SpawnProcess({"sleep", "30"});
+    ASSERT_TRUE(spawned);
     {
         // poll refuses more descriptors than the limit allows, even one.
         DescriptorLimit none(0);
-        int error = 0;
-        EXPECT_EQ(spawned.process.Wait(0ms, &error), ProcessHandle::WaitResult::Failed);
-        EXPECT_EQ(error, EINVAL);
-        EXPECT_EQ(spawned.process.Wait(200ms), ProcessHandle::WaitResult::Failed);
+        const platform::Result<ProcessHandle::State> atOnce = spawned->Wait(0ms);
+        ASSERT_FALSE(atOnce);
+        EXPECT_EQ(atOnce.Failure().code, EINVAL);
+        EXPECT_FALSE(spawned->Wait(200ms));
     }
-    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
-    ::kill(spawned.process.Pid(), SIGKILL);
+    EXPECT_EQ(spawned->Wait(0ms), ProcessHandle::State::Running);
+    ::kill(spawned->Pid(), SIGKILL);
 }
 
 TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsDefaultSignalsAndASessionOfItsOwn) {
@@ -95,13 +94,13 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptorsDefaultSignalsAndASession
     sigset_t previousMask;
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
 
-    platform::SpawnResult spawned = SpawnProcess({"sleep", "30"});
+    platform::Result<platform::ProcessHandle> spawned = SpawnProcess({"sleep", "30"});
 
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGUSR1, &previous, nullptr);
     ::close(leaked);
-    ASSERT_EQ(spawned.error, 0);
-    const pid_t pid = spawned.process.Pid();
+    ASSERT_TRUE(spawned);
+    const pid_t pid = spawned->Pid();
     // The exec has happened once the child runs sleep.
     ASSERT_TRUE(WaitUntil([pid] { return StatusField(pid, "Name") == "sleep"; }, 5s));
 
@@ -141,18 +140,20 @@ TEST_F(ProcessTest, ReportsWhyAProgramCannotRun) {
         {(dir / "no-interpreter-line").string(), ENOEXEC},
     };
     for (const auto& [program, error] : cases) {
-        platform::SpawnResult spawned = SpawnProcess({program});
-        EXPECT_EQ(spawned.error, error) << program;
-        EXPECT_FALSE(spawned.process.IsOpen()) << program;
+        platform::Result<platform::ProcessHandle> spawned =
+            SpawnProcess(std::vector<std::string>{program});
+        ASSERT_FALSE(spawned) << program;
+        EXPECT_EQ(spawned.Failure().code, error) << program;
+        EXPECT_EQ(spawned.Failure().subject, program);
     }
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory\r\n");
 }
 
 TEST_F(ProcessTest, ClosingARunningChildStillReapsItWhenItEnds) {
-    platform::SpawnResult spawned = SpawnProcess({"sleep", "0.3"});
-    ASSERT_EQ(spawned.error, 0);
-    const pid_t pid = spawned.process.Pid();
-    spawned.process.Close();
+    platform::Result<platform::ProcessHandle> spawned = SpawnProcess({"sleep", "0.3"});
+    ASSERT_TRUE(spawned);
+    const pid_t pid = spawned->Pid();
+    spawned->Close();
     EXPECT_TRUE(IsAlive(pid));
     // Reaped, so the pid is gone from /proc rather than left as a zombie.
     EXPECT_TRUE(WaitUntil([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));

@@ -29,7 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileError;
+using platform::Failure;
+using platform::Operation;
 using platform::TextFile;
 using test_support::ReadFile;
 using test_support::RunShellCommand;
@@ -62,12 +63,11 @@ int OwnDescriptorOf(const fs::path& file) {
     return fds.size() == 1 ? fds.front() : -1;
 }
 
-void ExpectFailure(const std::optional<FileError>& failure, FileError::Operation operation,
-                   int error) {
+void ExpectFailure(const std::optional<Failure>& failure, Operation operation, int error) {
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->operation, operation);
-    EXPECT_EQ(failure->error, error) << platform::SystemErrorDescription(failure->error);
-    EXPECT_EQ(failure->fileName, kLogName);
+    EXPECT_EQ(failure->attempted, operation);
+    EXPECT_EQ(failure->code, error) << platform::SystemErrorDescription(failure->code);
+    EXPECT_EQ(failure->subject, kLogName);
 }
 
 // ---- The bytes on disk ----
@@ -119,7 +119,7 @@ TEST_F(TextFileTest, AppendsToWhatTheFileHeldAndNeverTruncates) {
 TEST_F(TextFileTest, CreatesAMissingFileReadableAndWritableByAllBeforeTheUmask) {
     const mode_t previousMask = ::umask(0);
     TextFile file;
-    const std::optional<FileError> failure = file.Open(kLogName);
+    const std::optional<Failure> failure = file.Open(kLogName);
     ::umask(previousMask);
     ASSERT_FALSE(failure);
     struct stat status {};
@@ -156,7 +156,7 @@ TEST_F(TextFileTest, MovingCarriesTheOpenFileAndItsLock) {
     EXPECT_FALSE(second.WriteString("moved\n"));
 
     TextFile rival;
-    ExpectFailure(rival.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+    ExpectFailure(rival.Open(kLogName), Operation::Open, EWOULDBLOCK);
 
     TextFile third;
     third = std::move(second);
@@ -174,8 +174,8 @@ TEST_F(TextFileTest, SecondFileInTheSameProcessIsRefusedUntilTheFirstCloses) {
     ASSERT_FALSE(first.WriteString("first\n"));
 
     TextFile second;
-    const std::optional<FileError> refused = second.Open(kLogName);
-    ExpectFailure(refused, FileError::Operation::Open, EWOULDBLOCK);
+    const std::optional<Failure> refused = second.Open(kLogName);
+    ExpectFailure(refused, Operation::Open, EWOULDBLOCK);
     EXPECT_FALSE(second.IsOpen());
     ASSERT_TRUE(refused);
     const std::string words = DescribeFileError(*refused);
@@ -196,7 +196,7 @@ TEST_F(TextFileTest, FailedOpenLeavesNothingOpenNotEvenTheFileOpenBefore) {
 
     TextFile file;
     ASSERT_FALSE(file.Open("other.log"));
-    ExpectFailure(file.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+    ExpectFailure(file.Open(kLogName), Operation::Open, EWOULDBLOCK);
     EXPECT_FALSE(file.IsOpen());
     // The earlier file was closed, lock and all.
     TextFile other;
@@ -249,7 +249,7 @@ TEST_F(TextFileTest, AnotherProcessHoldingTheLogKeepsUsOutUntilItEnds) {
     OtherInstance other;
     ASSERT_TRUE(other.Holding());
     TextFile file;
-    ExpectFailure(file.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+    ExpectFailure(file.Open(kLogName), Operation::Open, EWOULDBLOCK);
     EXPECT_FALSE(file.IsOpen());
     other.LetGo();
     EXPECT_FALSE(file.Open(kLogName));
@@ -310,7 +310,7 @@ TEST_F(TextFileTest, RemovedOrRenamedLogIsOpenedAgainByNameAndLockedAgain) {
         }
         // The file under the name is ours again: a second instance is kept out.
         TextFile rival;
-        ExpectFailure(rival.Open(kLogName), FileError::Operation::Open, EWOULDBLOCK);
+        ExpectFailure(rival.Open(kLogName), Operation::Open, EWOULDBLOCK);
         // And the file opened again is written as the first was.
         const int fd = OwnDescriptorOf(LogPath());
         ASSERT_GE(fd, 0);
@@ -327,8 +327,8 @@ TEST_F(TextFileTest, NameTakenByAnotherInstanceFailsEachEntryUntilItLetsGo) {
     ASSERT_TRUE(other.Holding());
     for (const char* text : {"first\n", "second\n"}) {
         SCOPED_TRACE(text);
-        const std::optional<FileError> failure = file.WriteString(text);
-        ExpectFailure(failure, FileError::Operation::Open, EWOULDBLOCK);
+        const std::optional<Failure> failure = file.WriteString(text);
+        ExpectFailure(failure, Operation::Open, EWOULDBLOCK);
         ASSERT_TRUE(failure);
         EXPECT_NE(DescribeFileError(*failure).find("in use by another program"), std::string::npos);
         EXPECT_TRUE(file.IsOpen());
@@ -344,8 +344,8 @@ TEST_F(TextFileTest, NameThatCannotBeOpenedAgainFailsEachEntryAndLaterEntriesSti
     ASSERT_FALSE(file.Open(kLogName));
     fs::remove(LogPath());
     fs::create_directory(kLogName);
-    ExpectFailure(file.WriteString("lost\n"), FileError::Operation::Open, EISDIR);
-    ExpectFailure(file.WriteString("lost too\n"), FileError::Operation::Open, EISDIR);
+    ExpectFailure(file.WriteString("lost\n"), Operation::Open, EISDIR);
+    ExpectFailure(file.WriteString("lost too\n"), Operation::Open, EISDIR);
     fs::remove(LogPath());
     EXPECT_FALSE(file.WriteString("kept\n"));
     EXPECT_EQ(ReadFile(LogPath()), "kept\r\n");
@@ -355,16 +355,16 @@ TEST_F(TextFileTest, NameThatCannotBeOpenedAgainFailsEachEntryAndLaterEntriesSti
 
 TEST_F(TextFileTest, WritingWithNothingOpenFailsWithBadDescriptor) {
     TextFile neverOpened;
-    const std::optional<FileError> failure = neverOpened.WriteString("x\n");
+    const std::optional<Failure> failure = neverOpened.WriteString("x\n");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->operation, FileError::Operation::Write);
-    EXPECT_EQ(failure->error, EBADF);
+    EXPECT_EQ(failure->attempted, Operation::Write);
+    EXPECT_EQ(failure->code, EBADF);
 
     TextFile closed;
     ASSERT_FALSE(closed.Open(kLogName));
     closed.Close();
     closed.Close();  // a second close is harmless
-    ExpectFailure(closed.WriteString("x\n"), FileError::Operation::Write, EBADF);
+    ExpectFailure(closed.WriteString("x\n"), Operation::Write, EBADF);
     EXPECT_EQ(ReadFile(LogPath()), "");
 }
 
@@ -384,8 +384,8 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
         fs::remove_all(kLogName);
         c.prepare();
         TextFile file;
-        const std::optional<FileError> failure = file.Open(kLogName);
-        ExpectFailure(failure, FileError::Operation::Open, c.error);
+        const std::optional<Failure> failure = file.Open(kLogName);
+        ExpectFailure(failure, Operation::Open, c.error);
         EXPECT_FALSE(file.IsOpen());
         if (!failure) continue;
         // Named with the folder it was to be opened in, as the working folder gives it.
@@ -393,13 +393,13 @@ TEST_F(TextFileTest, OpenFailuresLeaveNothingOpenAndAreDescribedInTheSystemsWord
                   "\"Boltmender.log\" cannot be opened in the folder \"" +
                       fs::current_path().string() +
                       "\": " + platform::SystemErrorDescription(c.error) + ".");
-        ExpectFailure(file.WriteString("x"), FileError::Operation::Write, EBADF);
+        ExpectFailure(file.WriteString("x"), Operation::Write, EBADF);
     }
     // A name with a folder in it is opened in that folder.
     TextFile file;
-    const std::optional<FileError> nested = file.Open(std::string("missing/") + kLogName);
+    const std::optional<Failure> nested = file.Open(std::string("missing/") + kLogName);
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->folder, (fs::current_path() / "missing").string());
+    EXPECT_EQ(nested->detail, (fs::current_path() / "missing").string());
 }
 
 using test_support::FileSizeLimit;
@@ -414,14 +414,14 @@ TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOn
         ASSERT_TRUE(limit.Applied());
         // The system takes the first four bytes and refuses the rest: the failure
         // is reported, not lost in the retry of the partial write.
-        ExpectFailure(file.WriteString("abcdef\r\n"), FileError::Operation::Write, EFBIG);
-        ExpectFailure(file.WriteString("refused\r\n"), FileError::Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("abcdef\r\n"), Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("refused\r\n"), Operation::Write, EFBIG);
     }
     {
         // Cut again, this time inside the line end that ends the cut entry.
         FileSizeLimit limit(whole.size() + 4 + 2);
         ASSERT_TRUE(limit.Applied());
-        ExpectFailure(file.WriteString("ghijk\r\n"), FileError::Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("ghijk\r\n"), Operation::Write, EFBIG);
     }
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(file.WriteString("after\r\n"));
@@ -432,7 +432,7 @@ TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOn
     {
         FileSizeLimit limit(ReadFile(LogPath()).size() + 1);
         ASSERT_TRUE(limit.Applied());
-        ExpectFailure(file.WriteString("xy\r\n"), FileError::Operation::Write, EFBIG);
+        ExpectFailure(file.WriteString("xy\r\n"), Operation::Write, EFBIG);
     }
     ASSERT_FALSE(file.Open("other.log"));
     EXPECT_FALSE(file.WriteString("other\r\n"));
@@ -441,10 +441,9 @@ TEST_F(TextFileTest, WriteCutShortByTheFileSizeLimitFailsAndTheNextWriteStartsOn
 
 TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
     struct Case {
-        FileError failure;
+        Failure failure;
         std::string words;
     };
-    using Operation = FileError::Operation;
     const Case cases[] = {
         {{Operation::Open, EWOULDBLOCK, "Boltmender.log"},
          "\"Boltmender.log\" cannot be opened: it is in use by another program."},
@@ -453,10 +452,12 @@ TEST(DescribeFileErrorTest, NamesTheFileTheActAndTheCause) {
         {{Operation::Open, EACCES, "logs/Boltmender.log"},
          "\"logs/Boltmender.log\" cannot be opened: " + platform::SystemErrorDescription(EACCES) +
              "."},
-        {{Operation::Open, EWOULDBLOCK, "Boltmender.log", false, "/home/u/work"},
+        {{Operation::Open, EWOULDBLOCK, "Boltmender.log", platform::Circumstance::None,
+          "/home/u/work"},
          "\"Boltmender.log\" cannot be opened in the folder \"/home/u/work\": it is in use by "
          "another program."},
-        {{Operation::Open, EACCES, "logs/Boltmender.log", false, "/home/u/work/logs"},
+        {{Operation::Open, EACCES, "logs/Boltmender.log", platform::Circumstance::None,
+          "/home/u/work/logs"},
          "\"logs/Boltmender.log\" cannot be opened in the folder \"/home/u/work/logs\": " +
              platform::SystemErrorDescription(EACCES) + "."},
         {{Operation::Write, ENOSPC, "Boltmender.log"},
@@ -517,15 +518,15 @@ TEST_F(TextFileTest, AnythingButARegularFileIsRefusedAtOnceAndGetsNothing) {
             fs::create_symlink(what, kLogName);
         }
         TextFile file;
-        const std::optional<FileError> failure = file.Open(kLogName);
+        const std::optional<Failure> failure = file.Open(kLogName);
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->operation, FileError::Operation::Open);
-        EXPECT_TRUE(failure->notARegularFile);
+        EXPECT_EQ(failure->attempted, Operation::Open);
+        EXPECT_EQ(failure->circumstance, platform::Circumstance::NotARegularFile);
         EXPECT_EQ(DescribeFileError(*failure),
                   "\"Boltmender.log\" cannot be opened in the folder \"" +
                       fs::current_path().string() + "\": it is not a regular file.");
         EXPECT_FALSE(file.IsOpen());
-        ExpectFailure(file.WriteString("x\n"), FileError::Operation::Write, EBADF);
+        ExpectFailure(file.WriteString("x\n"), Operation::Write, EBADF);
         if (reader) {
             ASSERT_TRUE(reader->IsOpen());
             EXPECT_LE(reader->Pending(), 0);
@@ -539,9 +540,9 @@ TEST_F(TextFileTest, RemovedLogReplacedByAFifoIsRefusedForEachEntry) {
     fs::remove(LogPath());
     ASSERT_EQ(::mkfifo(kLogName.c_str(), 0600), 0);
     for (int entry = 0; entry < 2; ++entry) {
-        const std::optional<FileError> failure = file.WriteString("x\n");
+        const std::optional<Failure> failure = file.WriteString("x\n");
         ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->notARegularFile);
+        EXPECT_EQ(failure->circumstance, platform::Circumstance::NotARegularFile);
     }
 }
 

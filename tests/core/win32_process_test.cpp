@@ -26,10 +26,10 @@ class ProgramOfLine : public testing::TestWithParam<ProgramCase> {};
 // The program named in texts is the one process creation takes from the line,
 // and the line itself goes on whole, quotes and all.
 TEST_P(ProgramOfLine, IsTheFirstTokenAsProcessCreationReadsIt) {
-    const platform::PreparedCommand command = PrepareCommand(GetParam().line);
-    ASSERT_TRUE(command.IsValid());
-    EXPECT_EQ(command.program, GetParam().program);
-    EXPECT_EQ(command.line, platform::Utf16FromUtf8(GetParam().line));
+    const auto command = PrepareCommand(GetParam().line);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->program, GetParam().program);
+    EXPECT_EQ(command->line, platform::Utf16FromUtf8(GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,22 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgramCase{"app.exe $HOME | more & ~", "app.exe"}));
 
 TEST(PreparedCommand, RefusesControlCharactersAndLinesTooLongInUtf16Units) {
-    EXPECT_EQ(PrepareCommand("app.exe\r\nforged entry").error, CommandLineError::ControlCharacter);
-    EXPECT_EQ(PrepareCommand(std::string("app\0.exe", 8)).error, CommandLineError::NullCharacter);
+    EXPECT_EQ(PrepareCommand("app.exe\r\nforged entry").Failure().error,
+              CommandLineError::ControlCharacter);
+    EXPECT_EQ(PrepareCommand(std::string("app\0.exe", 8)).Failure().error,
+              CommandLineError::NullCharacter);
 
     const std::size_t limit = platform::CommandLineLimit();
     EXPECT_EQ(limit, 32766u);
-    EXPECT_TRUE(PrepareCommand(std::string(limit, 'a')).IsValid());
-    const platform::PreparedCommand tooLong = PrepareCommand(std::string(limit + 1, 'a'));
-    EXPECT_EQ(tooLong.error, CommandLineError::TooLong);
-    EXPECT_EQ(tooLong.detail, "32766");
-    EXPECT_EQ(CommandLineErrorText(tooLong),
+    EXPECT_TRUE(PrepareCommand(std::string(limit, 'a')));
+    const auto tooLong = PrepareCommand(std::string(limit + 1, 'a'));
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.Failure().error, CommandLineError::TooLong);
+    EXPECT_EQ(tooLong.Failure().detail, "32766");
+    EXPECT_EQ(CommandLineErrorText(tooLong.Failure()),
               "The command line is longer than the 32766 UTF-16 code units the system allows for "
               "the command line of a program.\r\n");
     // Counted as the system counts: "é" is two bytes of UTF-8 but one unit.
     std::string accents;
     for (std::size_t i = 0; i < limit; ++i) accents += "\xC3\xA9";
-    EXPECT_TRUE(PrepareCommand(accents).IsValid());
+    EXPECT_TRUE(PrepareCommand(accents));
 }
 
 // A lone surrogate has three bytes of its own; what is not UTF-8 is U+FFFD,
@@ -105,28 +108,29 @@ class SpawnTest : public testing::Test {
 };
 
 TEST_F(SpawnTest, StartsTheLineWholeAndWaitsForItsEnd) {
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand("cmd.exe /c exit 3"));
-    ASSERT_EQ(spawned.error, 0);
-    ASSERT_TRUE(spawned.process.IsOpen());
-    ASSERT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(*PrepareCommand("cmd.exe /c exit 3"));
+    ASSERT_TRUE(spawned);
+    ASSERT_TRUE(spawned->IsOpen());
+    ASSERT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     DWORD code = 0;
-    ASSERT_TRUE(::GetExitCodeProcess(spawned.process.NativeHandle(), &code));
+    ASSERT_TRUE(::GetExitCodeProcess(spawned->NativeHandle(), &code));
     EXPECT_EQ(code, 3u);
 }
 
 TEST_F(SpawnTest, RunningUntilTerminatedThenEndedAndClosedHandleFails) {
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand(
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(*PrepareCommand(
         win32_test::Command("record \"" + win32_test::Utf8(m_ids) + "\" sleep 600000")));
-    ASSERT_EQ(spawned.error, 0);
+    ASSERT_TRUE(spawned);
     ASSERT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
-    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
-    ASSERT_TRUE(::TerminateProcess(spawned.process.NativeHandle(), 9));
-    EXPECT_EQ(spawned.process.Wait(60s), ProcessHandle::WaitResult::Ended);
+    EXPECT_EQ(spawned->Wait(0ms), ProcessHandle::State::Running);
+    ASSERT_TRUE(::TerminateProcess(spawned->NativeHandle(), 9));
+    EXPECT_EQ(spawned->Wait(60s), ProcessHandle::State::Ended);
 
-    spawned.process.Close();
-    int error = 0;
-    EXPECT_EQ(spawned.process.Wait(0ms, &error), ProcessHandle::WaitResult::Failed);
-    EXPECT_EQ(error, ERROR_INVALID_HANDLE);
+    spawned->Close();
+    const platform::Result<ProcessHandle::State> closed = spawned->Wait(0ms);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.Failure().code, ERROR_INVALID_HANDLE);
 }
 
 // As Browse puts a chosen program into the field.
@@ -135,12 +139,12 @@ TEST_F(SpawnTest, AProgramInAFolderWithBlanksRunsFromItsQuotedPath) {
     std::filesystem::create_directory(folder);
     const std::filesystem::path program = folder / "kept program.exe";
     std::filesystem::copy_file(win32_test::TestProgram(), program);
-    platform::SpawnResult spawned = platform::SpawnProcess(
-        PrepareCommand(platform::QuoteCommandWord(win32_test::Utf8(program)) + " record \"" +
-                       win32_test::Utf8(m_ids) + "\" sleep 600000"));
-    ASSERT_EQ(spawned.error, 0);
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(
+        *PrepareCommand(platform::QuoteCommandWord(win32_test::Utf8(program)) + " record \"" +
+                        win32_test::Utf8(m_ids) + "\" sleep 600000"));
+    ASSERT_TRUE(spawned);
     EXPECT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
-    EXPECT_EQ(spawned.process.Wait(0ms), ProcessHandle::WaitResult::TimedOut);
+    EXPECT_EQ(spawned->Wait(0ms), ProcessHandle::State::Running);
 }
 
 // The path the autostart value names, with blanks and with names outside the
@@ -153,18 +157,18 @@ TEST_F(SpawnTest, AProgramFindsItsOwnPathInUtf8) {
     const std::filesystem::path program = folder / L"prog \u4e2d.exe";
     std::filesystem::copy_file(win32_test::TestProgram(), program);
     const std::filesystem::path out = m_dir / "path";
-    platform::SpawnResult spawned = platform::SpawnProcess(
-        PrepareCommand(win32_test::Command(program, "exepath \"" + win32_test::Utf8(out) + "\"")));
-    ASSERT_EQ(spawned.error, 0);
-    ASSERT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(
+        *PrepareCommand(win32_test::Command(program, "exepath \"" + win32_test::Utf8(out) + "\"")));
+    ASSERT_TRUE(spawned);
+    ASSERT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     EXPECT_EQ(test_support::ReadFile(out), win32_test::Utf8(program));
 }
 
 TEST_F(SpawnTest, AMissingProgramIsTheSystemsError) {
-    const platform::SpawnResult spawned =
-        platform::SpawnProcess(PrepareCommand("nosuch-boltmender-program.exe --flag"));
-    EXPECT_EQ(spawned.error, ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(spawned.process.IsOpen());
+    const platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(*PrepareCommand("nosuch-boltmender-program.exe --flag"));
+    ASSERT_FALSE(spawned);
+    EXPECT_EQ(spawned.Failure().code, ERROR_FILE_NOT_FOUND);
 }
 
 // A CmdLine stored with a lone surrogate, read from the profile and started:
@@ -188,9 +192,10 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
               ERROR_SUCCESS);
     platform::RegistryProfile profile(name);
     const platform::ProfileSettings loaded = profile.Load();
-    platform::SpawnResult spawned = platform::SpawnProcess(PrepareCommand(loaded.commandLine));
-    ASSERT_EQ(spawned.error, 0);
-    EXPECT_EQ(spawned.process.Wait(120s), ProcessHandle::WaitResult::Ended);
+    platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(*PrepareCommand(loaded.commandLine));
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->Wait(120s), ProcessHandle::State::Ended);
     const std::string received = test_support::ReadFile(out);
     EXPECT_EQ(received, bytes(lone).substr(0, lone.size() * sizeof(wchar_t)));
 
@@ -207,13 +212,13 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
 // A caller below the normal priority class would otherwise pass its class on.
 TEST_F(SpawnTest, TheProgramRunsInTheNormalPriorityClassWhateverOurs) {
     ASSERT_TRUE(::SetPriorityClass(::GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
-    platform::SpawnResult spawned =
-        platform::SpawnProcess(PrepareCommand(win32_test::Command("sleep 600000")));
+    platform::Result<platform::ProcessHandle> spawned =
+        platform::SpawnProcess(*PrepareCommand(win32_test::Command("sleep 600000")));
     ::SetPriorityClass(::GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-    ASSERT_EQ(spawned.error, 0);
-    EXPECT_EQ(::GetPriorityClass(spawned.process.NativeHandle()),
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(::GetPriorityClass(spawned->NativeHandle()),
               static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
-    ::TerminateProcess(spawned.process.NativeHandle(), 1);
+    ::TerminateProcess(spawned->NativeHandle(), 1);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutostartRunValue, HoldsTheQuotedPathAndAutoAndIsGoneWhenDeleted) {
     const std::string path = "C:\\Program Files\\Bolt mender\\Boltmender.exe";
-    ASSERT_TRUE(platform::WriteAutostartEntry("Boltmender", path));
+    ASSERT_FALSE(platform::WriteAutostartEntry("Boltmender", path));
     const std::string expected = "\"" + path + "\" -auto";
     const RawValue raw = ReadRaw(kRunKey, L"Boltmender");
     EXPECT_EQ(raw.type, static_cast<DWORD>(REG_SZ));
@@ -194,10 +194,10 @@ TEST(AutostartRunValue, HoldsTheQuotedPathAndAutoAndIsGoneWhenDeleted) {
     EXPECT_NE(query.output.find("Boltmender    REG_SZ    " + expected + "\r\n"), std::string::npos)
         << query.output;
 
-    ASSERT_TRUE(platform::DeleteAutostartEntry("Boltmender"));
+    ASSERT_FALSE(platform::DeleteAutostartEntry("Boltmender"));
     EXPECT_NE(RegQuery(runKey, "Boltmender").exitCode, 0);
     // Nothing to delete is no failure.
-    EXPECT_TRUE(platform::DeleteAutostartEntry("Boltmender"));
+    EXPECT_FALSE(platform::DeleteAutostartEntry("Boltmender"));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
             const std::wstring log = next();
             std::ofstream out(nextPath(), std::ios::binary);
             platform::TextFile file;
-            const std::optional<platform::FileError> failure =
+            const std::optional<platform::Failure> failure =
                 file.Open(platform::Utf8FromUtf16(log));
             if (!failure) {
                 out << "opened";
@@ -51,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
             out << DescribeFileError(*failure);
             return platform::HeldByAnotherWriter(*failure) ? 0 : 2;
         } else if (step == L"exepath") {
-            std::ofstream(nextPath(), std::ios::binary) << platform::ExecutablePath().path;
+            std::ofstream(nextPath(), std::ios::binary) << platform::ExecutablePath().ValueOr({});
         } else if (step == L"argument") {
             std::ofstream out(nextPath(), std::ios::binary);
             const std::wstring argument = next();

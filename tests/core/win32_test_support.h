@@ -17,7 +17,7 @@ namespace win32_test {
 
 // win32_test_program.exe, built into the folder of the test programs.
 inline std::filesystem::path TestProgram() {
-    return std::filesystem::path(platform::Utf16FromUtf8(platform::ExecutablePath().path))
+    return std::filesystem::path(platform::Utf16FromUtf8(platform::ExecutablePath().ValueOr({})))
         .replace_filename(L"win32_test_program.exe");
 }
 

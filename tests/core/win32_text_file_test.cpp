@@ -18,13 +18,13 @@ class WindowsTextFileTest : public testing::Test {
   protected:
     // Runs the test program's steps and returns its exit code.
     static DWORD Run(const std::string& steps) {
-        platform::SpawnResult spawned =
-            platform::SpawnProcess(platform::PrepareCommand(win32_test::Command(steps)));
-        EXPECT_EQ(spawned.error, 0);
-        if (spawned.error != 0) return 1000;
-        EXPECT_EQ(spawned.process.Wait(120s), platform::ProcessHandle::WaitResult::Ended);
+        platform::Result<platform::ProcessHandle> spawned =
+            platform::SpawnProcess(*platform::PrepareCommand(win32_test::Command(steps)));
+        EXPECT_TRUE(spawned);
+        if (!spawned) return 1000;
+        EXPECT_EQ(spawned->Wait(120s), platform::ProcessHandle::State::Ended);
         DWORD code = 1000;
-        ::GetExitCodeProcess(spawned.process.NativeHandle(), &code);
+        ::GetExitCodeProcess(spawned->NativeHandle(), &code);
         return code;
     }
 
@@ -86,10 +86,11 @@ TEST_F(WindowsTextFileTest, TheFolderLockKeepsASecondWriterOutButNotTheFolderOpe
     LogFileWriter first;
     ASSERT_FALSE(first.Open(win32_test::Utf8(m_log)));
     platform::FolderLock second;
-    const int error = second.Acquire(folder);
-    EXPECT_TRUE(platform::FolderLock::HeldElsewhere(error)) << error;
+    const std::optional<platform::Failure> locked = second.Acquire(folder);
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(platform::FolderLock::HeldElsewhere(*locked)) << locked->code;
     LogFileWriter third;
-    const std::optional<platform::FileError> refused = third.Open(win32_test::Utf8(m_log));
+    const std::optional<platform::Failure> refused = third.Open(win32_test::Utf8(m_log));
     ASSERT_TRUE(refused);
     EXPECT_EQ(DescribeFileError(*refused), "\"" + win32_test::Utf8(m_log) +
                                                "\" cannot be opened in the folder \"" + folder +
@@ -106,9 +107,9 @@ TEST_F(WindowsTextFileTest, TheFolderLockKeepsASecondWriterOutButNotTheFolderOpe
 
 TEST_F(WindowsTextFileTest, ADeviceIsRefusedAsNotARegularFile) {
     platform::TextFile file;
-    const std::optional<platform::FileError> failure = file.Open("NUL");
+    const std::optional<platform::Failure> failure = file.Open("NUL");
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->notARegularFile);
+    EXPECT_EQ(failure->circumstance, platform::Circumstance::NotARegularFile);
     EXPECT_FALSE(file.IsOpen());
 }
 

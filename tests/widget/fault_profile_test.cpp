@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "frontend/qt/boltmender_dlg.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
+#include "res/messages.h"
 #include "scoped_environment.h"
 #include "widget_test_support.h"
 
@@ -226,7 +228,7 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
     QCOMPARE(Shown(), QString(profileSaved ? "sleep 42|checked" : "|unchecked"));
     if (entrySaved) {
         QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
-                 platform::AutostartEntryText(platform::ExecutablePath().path,
+                 platform::AutostartEntryText(platform::ExecutablePath().ValueOr({}),
                                               std::filesystem::current_path().string()));
     }
     // The button's save and the close's save, each reported.
@@ -256,18 +258,20 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved() {
 }
 
 // The running program's path cannot be provoked to be unknown, so the save of
-// the entry is given the empty path that stands for it.
+// the entry is given the failure that finding it would give.
 void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten() {
     WidgetTestEnvironment environment;
+    const platform::Failure notFound{platform::Operation::FindOwnProgram, ENOENT};
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<std::string> failure =
-            dialog.Logic().SaveAutostartEntry(true, std::string());
+        const std::optional<platform::Failure> failure =
+            dialog.Logic().SaveAutostartEntry(true, notFound);
         QVERIFY(failure);
-        QCOMPARE(*failure, std::string("The autostart entry cannot be written: the path of this "
-                                       "program cannot be found."));
+        const std::string text = AutostartNotSavedText(*failure);
+        QCOMPARE(text, std::string("The autostart entry cannot be written: the path of this "
+                                   "program cannot be found."));
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
-        dialog.Logic().ReportSaveFailure({*failure});
-        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, std::string()));
+        dialog.Logic().ReportSaveFailure({text});
+        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, notFound));
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(),
@@ -306,12 +310,12 @@ void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
                                environment.AutostartEntryPath().string() +
                                "\": the path of this program holds " + why.toStdString();
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<std::string> failure =
+        const std::optional<platform::Failure> failure =
             dialog.Logic().SaveAutostartEntry(true, program.toStdString());
         QVERIFY(failure);
-        QCOMPARE(*failure, report);
+        QCOMPARE(AutostartNotSavedText(*failure), report);
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
-        dialog.Logic().ReportSaveFailure({*failure});
+        dialog.Logic().ReportSaveFailure({AutostartNotSavedText(*failure)});
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(), report);

@@ -70,11 +70,11 @@ void SettingsTest::savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt() {
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.Logic().SaveSettings();
         const std::string first = test_support::ReadFile(environment.AutostartEntryPath());
-        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().path,
+        QCOMPARE(first, platform::AutostartEntryText(platform::ExecutablePath().ValueOr({}),
                                                      std::filesystem::current_path().string()));
-        QVERIFY(
-            first.find("Exec=" + platform::DesktopExecArgument(platform::ExecutablePath().path) +
-                       " -auto\n") != std::string::npos);
+        QVERIFY(first.find("Exec=" +
+                           platform::DesktopExecArgument(platform::ExecutablePath().ValueOr({})) +
+                           " -auto\n") != std::string::npos);
         // It starts where the choice was saved from, where this log is.
         QVERIFY(first.find("\nPath=" + std::filesystem::current_path().string() + "\n") !=
                 std::string::npos);
