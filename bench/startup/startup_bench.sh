@@ -23,7 +23,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tests/e2e/x_session.sh"
 readonly boltmender_title="Boltmender Utility"
 readonly minimal_title="Minimal Dialog"
 # The utility next to the minimal dialog, at most this many times.
-readonly rss_target=1.05 anon_target=1.10 wall_target=1.05 cpu_target=1.05
+readonly rss_target=1.05 anon_target=1.05 wall_target=1.05 cpu_target=1.05
 
 x_session_start ""
 
@@ -51,7 +51,7 @@ done
 deadline=$((SECONDS + X_TIMEOUT))
 until grep -q override "$maps"; do
     ((SECONDS < deadline)) || fail "the map watcher saw no window being mapped"
-    x__probe_wm || true
+    x__probe_wm "$deadline" || true
 done
 
 # Prints the time at which the frame <id> was mapped, as seconds since the epoch.

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "freed_memory.h"
 #include "icon_resource.h"
 #include "platform/user_profile.h"
 #include "qt_ownership.h"
@@ -113,6 +114,8 @@ void CBoltmenderDlg::DoDataExchange() {
 }
 
 bool CBoltmenderDlg::OnInitDialog() {
+    // Before the log box holds any text: its buffer is the one that moves.
+    ReturnLargeBuffersWhenFreed();
     DoDataExchange();
     if (FindDialogTemplate(IDD_MAIN)->style & dialog_style::kSystemMenu) {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));

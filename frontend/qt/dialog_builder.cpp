@@ -74,7 +74,9 @@ QWidget* MakeEdit(QWidget& dialog, const ControlTemplate& control, const QString
     edit->setLineWrapMode((style & kAutoHorizontalScroll) ? QPlainTextEdit::NoWrap
                                                           : QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy((style & kVerticalScrollBar) ? Qt::ScrollBarAlwaysOn
+    // The bar comes once the text overflows: an empty box's bar would be drawn,
+    // gradient and all, on the style's painting threads at every start.
+    edit->setVerticalScrollBarPolicy((style & kVerticalScrollBar) ? Qt::ScrollBarAsNeeded
                                                                   : Qt::ScrollBarAlwaysOff);
     if (!(style & kBorder)) edit->setFrameShape(QFrame::NoFrame);
     if (style & kReadOnly) {

@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVariant>
+#include <memory>
 
 namespace {
 
@@ -21,6 +23,24 @@ void InsertNotice(QTextDocument& document, const QString& notice) {
     document.firstBlock().setUserState(kNoticeState);
 }
 
+// Marks a box whose bar already keeps to the end.
+constexpr char kKeepsToTheEnd[] = "boltmenderKeepsToTheEnd";
+
+// The lines wrap again, into more, after the entry is in: when the bar first
+// comes and narrows the box, or when the box is laid out later. A view at the
+// end before such a change stays at the end after it.
+void KeepToTheEndAcrossNewLayouts(QPlainTextEdit& box) {
+    if (box.property(kKeepsToTheEnd).toBool()) return;
+    box.setProperty(kKeepsToTheEnd, true);
+    QScrollBar* scrollBar = box.verticalScrollBar();
+    auto lastMaximum = std::make_shared<int>(scrollBar->maximum());
+    QObject::connect(scrollBar, &QScrollBar::rangeChanged, scrollBar,
+                     [scrollBar, lastMaximum](int, int maximum) {
+                         if (scrollBar->value() == *lastMaximum) scrollBar->setValue(maximum);
+                         *lastMaximum = maximum;
+                     });
+}
+
 }  // namespace
 
 void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& notice,
@@ -28,6 +48,7 @@ void AppendBounded(QPlainTextEdit& box, const QString& text, const QString& noti
     QTextDocument& document = *box.document();
     // Undo would keep every dropped line's text in the document.
     if (document.isUndoRedoEnabled()) document.setUndoRedoEnabled(false);
+    KeepToTheEndAcrossNewLayouts(box);
     QScrollBar* scrollBar = box.verticalScrollBar();
     const bool followingTheEnd = scrollBar->value() == scrollBar->maximum();
     // The scroll bar counts laid-out lines; the block at the top and the line

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,7 @@ class EventLogTest : public QObject {
     void aLogHeldByAnotherInstanceEndsTheStartUp();
     void everyFailedWriteIsReportedAndTheScreenKeepsTheEntry();
     void theNewestEntryStaysInViewUnlessTheUserScrolledUp();
+    void theNewestEntryStaysInViewAsTheScrollBarComes();
     void aLineTooLongToLayOutIsShownCutAndWrittenWhole();
 };
 
@@ -184,6 +186,38 @@ void EventLogTest::theNewestEntryStaysInViewUnlessTheUserScrolledUp() {
         scrollBar->setValue(scrollBar->maximum());
         dialog.Logic().LogEvent("back at the end");
         QCOMPARE(scrollBar->value(), scrollBar->maximum());
+        dialog.reject();
+    });
+}
+
+// The bar comes when the text first overflows and narrows the box, which wraps
+// the lines again into more: the end must still be in view after that.
+void EventLogTest::theNewestEntryStaysInViewAsTheScrollBarComes() {
+    WidgetTestEnvironment environment;
+    CBoltmenderDlg dialog({}, kShortTimings);
+    RunModal(dialog, [&] {
+        auto* box = Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG");
+        QScrollBar* scrollBar = box->verticalScrollBar();
+        QVERIFY(!scrollBar->isVisible());
+        // Of every length up to a few lines, so that some end just short of
+        // the box's width and wrap once the bar takes its share.
+        for (int i = 0; i < 120 && !scrollBar->isVisible(); ++i) {
+            dialog.Logic().LogEvent("entry " + std::to_string(i) + " " +
+                                    std::string(std::size_t(i) * 7 % 150, 'w'));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(scrollBar->isVisible());
+        for (int i = 0; i < 20; ++i) {
+            dialog.Logic().LogEvent("after " + std::to_string(i) + " " +
+                                    std::string(std::size_t(i) * 11 % 150, 'w'));
+            QCoreApplication::processEvents();
+            QCOMPARE(scrollBar->value(), scrollBar->maximum());
+        }
+        // The bottom of the view shows the newest entry, or the empty line
+        // that follows it.
+        const QPoint bottom(1, box->viewport()->height() - 2);
+        QVERIFY(box->cursorForPosition(bottom).blockNumber() >= box->document()->blockCount() - 2);
+        QVERIFY(box->document()->lastBlock().previous().text().contains("after 19"));
         dialog.reject();
     });
 }

@@ -136,7 +136,7 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
 
         auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
         QVERIFY(log->isReadOnly());
-        QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(log->frameShape() != QFrame::NoFrame);
         auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
