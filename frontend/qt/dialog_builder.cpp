@@ -23,6 +23,7 @@
 #include "res/dialog_layout.h"
 #include "res/messages.h"
 #include "res/resource.h"
+#include "titled_group_box.h"
 
 namespace {
 
@@ -129,15 +130,7 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QStr
             return check;
         }
         case ControlKind::GroupBox: {
-            auto* group = MakeChild<QGroupBox>(&dialog, text);
-            // The title sits in the frame's top line, half a line below the
-            // box's top, where the template's layout expects the frame.
-            group->setStyleSheet(QStringLiteral(
-                "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: "
-                "0.5em; }"
-                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                " left: 0.5em; padding: 0 0.2em; }"));
-            return group;
+            return MakeChild<TitledGroupBox>(&dialog, text);
         }
         case ControlKind::Icon: {
             QLabel* label = MakeLabel(dialog, control);
