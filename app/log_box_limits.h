@@ -1,10 +1,9 @@
 // How much of the event log the window's log box keeps, on every front end.
 #pragma once
 
-// Lines (blocks) of entries the box keeps at most, below its notice. A relaunch
-// entry is one line, shown on two in a box of the usual width, and each costs
-// about 1.4 KiB in the box once laid out; 2,000 of them add about a tenth to the
-// window's resident memory. That is months of a handful of entries a day, weeks
+// Lines of entries the box keeps at most, below its notice. A relaunch entry is
+// one line, shown on two in a box of the usual width; 2,000 of them add about a
+// sixth to the window's private memory on Qt. That is months of a handful of entries a day, weeks
 // of fifty, and still the last nine hours of a program that crashes right after
 // its survival wait; the log file keeps every entry anyway.
 inline constexpr int kEventLogMaxLines = 2000;

@@ -10,7 +10,6 @@
 // working folder (the log file) and config folder (the profile).
 
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -25,7 +24,7 @@
 
 #include "app/thread_message_pump.h"
 #include "frontend/qt/boltmender_dlg.h"
-#include "frontend/qt/event_log_bound.h"
+#include "frontend/qt/event_log_view.h"
 #include "frontend/qt/qt_wake.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
@@ -56,8 +55,10 @@ class CountingPump {
 namespace fs = std::filesystem;
 
 constexpr int kCheckpoints[] = {10, 10000, 100000, 1000000};
-// The target: a million entries cost at most this many times what ten do.
+// The targets: a million entries cost at most this many times what ten do by
+// VmRSS; a full box (from 10,000 entries on) at most this many by RssAnon.
 constexpr double kTarget = 1.15;
+constexpr double kFullBoxTarget = 1.25;
 // Posted together, then waited for, so that the loop lays out and paints
 // between batches as in a window that gets an entry now and then.
 constexpr int kBatch = 100;
@@ -74,7 +75,7 @@ struct Checkpoint {
 // entries the pump has handed to the window.
 std::vector<Checkpoint> PostAndMeasure(CBoltmenderDlg& dialog, const platform::ThreadRef& owner,
                                        std::atomic<int>& handled, int upTo) {
-    const auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
+    const auto* box = dialog.findChild<EventLogView*>(QStringLiteral("IDC_EVENT_LOG"));
     const auto start = std::chrono::steady_clock::now();
     std::vector<Checkpoint> results;
     int posted = 0;
@@ -103,8 +104,8 @@ std::vector<Checkpoint> PostAndMeasure(CBoltmenderDlg& dialog, const platform::T
             [&] {
                 QCoreApplication::processEvents();
                 result.memory = measure::ReadMemoryUsage();
-                result.boxLines = box->document()->blockCount();
-                result.boxCharacters = box->document()->characterCount();
+                result.boxLines = box->LineCount();
+                result.boxCharacters = box->CharacterCount();
             },
             Qt::BlockingQueuedConnection);
         result.entries = checkpoint;
@@ -177,9 +178,12 @@ int main(int argc, char* argv[]) {
     }
     const Checkpoint& last = results.back();
     const double ratio = Ratio(last.memory.vmRssKiB, first.memory.vmRssKiB);
-    std::printf("%d / %d entries, VmRSS: %.3fx (target at most %.2fx: %s); RssAnon %.3fx\n",
-                last.entries, first.entries, ratio, kTarget, ratio <= kTarget ? "met" : "NOT met",
-                Ratio(last.memory.rssAnonKiB, first.memory.rssAnonKiB));
+    const double anonRatio = Ratio(last.memory.rssAnonKiB, first.memory.rssAnonKiB);
+    std::printf(
+        "%d / %d entries, VmRSS: %.3fx (target at most %.2fx: %s); RssAnon %.3fx (target at "
+        "most %.2fx: %s)\n",
+        last.entries, first.entries, ratio, kTarget, ratio <= kTarget ? "met" : "NOT met",
+        anonRatio, kFullBoxTarget, anonRatio <= kFullBoxTarget ? "met" : "NOT met");
     std::printf("log file: %llu bytes, every entry kept\n",
                 static_cast<unsigned long long>(logBytes));
     return 0;

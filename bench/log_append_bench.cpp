@@ -6,7 +6,6 @@
 // otherwise, in a temporary working folder (the log file) and config folder
 // (the profile), both removed at the end.
 
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 
 #include "bench_support.h"
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/event_log_view.h"
 #include "measure/process_usage.h"
 #include "window_bench_support.h"
 
@@ -89,8 +89,8 @@ void WithWindow(const std::function<void(CBoltmenderDlg&)>& body) {
 }
 
 std::size_t BoxSize(const CBoltmenderDlg& dialog) {
-    const auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
-    return std::size_t(box->document()->characterCount());
+    const auto* box = dialog.findChild<EventLogView*>(QStringLiteral("IDC_EVENT_LOG"));
+    return std::size_t(box->CharacterCount());
 }
 
 void MeasureLongRun() {

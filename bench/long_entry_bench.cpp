@@ -7,9 +7,6 @@
 // (the profile), both removed at the end. Arguments: the sizes in KB (10 50
 // 250 1000 unless given), and "--uncut-up-to KB" to measure the uncut box further.
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -64,13 +61,10 @@ Spread MillisecondsForEntry(const std::string& entry, bool uncut) {
         CBoltmenderDlg dialog({});
         QTimer::singleShot(0, &dialog, [&] {
             QCoreApplication::processEvents();
-            auto* box = dialog.findChild<QPlainTextEdit*>(QStringLiteral("IDC_EVENT_LOG"));
+            auto* box = dialog.findChild<EventLogView*>(QStringLiteral("IDC_EVENT_LOG"));
             const Clock::time_point start = Clock::now();
             if (uncut) {
-                QTextCursor cursor(box->document());
-                cursor.movePosition(QTextCursor::End);
-                cursor.insertText(QString::fromStdString(entry).replace("\r\n", "\n"));
-                box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+                box->Append(QString::fromStdString(entry).replace("\r\n", "\n"));
             } else {
                 dialog.Logic().AppendToEventLog(entry);
             }

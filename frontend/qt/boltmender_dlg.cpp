@@ -108,13 +108,13 @@ void CBoltmenderDlg::DoDataExchange() {
     m_editCommandLine = qobject_cast<QLineEdit*>(FindControl(m_controls, IDC_COMMAND_LINE));
     m_btnStart = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_START));
     m_btnStop = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_STOP));
-    m_editEventLog = qobject_cast<QPlainTextEdit*>(FindControl(m_controls, IDC_EVENT_LOG));
+    m_editEventLog = qobject_cast<EventLogView*>(FindControl(m_controls, IDC_EVENT_LOG));
     m_chkAutoStart = qobject_cast<QCheckBox*>(FindControl(m_controls, IDC_AUTO_START));
     for (const BuiltControl& control : m_controls) control.widget->installEventFilter(this);
 }
 
 bool CBoltmenderDlg::OnInitDialog() {
-    // Before the log box holds any text: its buffer is the one that moves.
+    // Before the first large buffer comes and goes.
     ReturnLargeBuffersWhenFreed();
     DoDataExchange();
     if (FindDialogTemplate(IDD_MAIN)->style & dialog_style::kSystemMenu) {

@@ -6,12 +6,12 @@
 #include <QDialog>
 #include <QIcon>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <vector>
 
 #include "app/main_window_logic.h"
 #include "dialog_builder.h"
+#include "event_log_view.h"
 #include "qt_wake.h"
 
 class CBoltmenderDlg : public QDialog, public MainWindowView {
@@ -76,7 +76,7 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     QLineEdit* m_editCommandLine = nullptr;
     QPushButton* m_btnStart = nullptr;
     QPushButton* m_btnStop = nullptr;
-    QPlainTextEdit* m_editEventLog = nullptr;
+    EventLogView* m_editEventLog = nullptr;
     QCheckBox* m_chkAutoStart = nullptr;
 
     std::vector<BuiltControl> m_controls;

@@ -5,7 +5,7 @@
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "desktop_notification.h"
-#include "event_log_bound.h"
+#include "event_log_view.h"
 #include "log_box_lines.h"
 #include "message_box.h"
 #include "program_file_dialog.h"
@@ -41,9 +41,10 @@ bool CBoltmenderDlg::IsStopEnabled() const { return m_btnStop->isEnabled(); }
 
 void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
                                     const std::string& notice) {
-    AppendBounded(
-        *m_editEventLog, CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))),
-        dropOldestLines > 0 ? QString::fromStdString(notice) : QString(), dropOldestLines);
+    m_editEventLog->Append(CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))));
+    if (dropOldestLines > 0) {
+        m_editEventLog->DropOldest(dropOldestLines, QString::fromStdString(notice));
+    }
 }
 
 MessageAnswer CBoltmenderDlg::ShowMessageBox(const std::string& text, MessageIcon icon,

@@ -17,11 +17,13 @@
 #include <stdexcept>
 
 #include "dialog_fit.h"
+#include "event_log_view.h"
 #include "icon_resource.h"
 #include "qt_ownership.h"
 #include "res/dialog_layout.h"
 #include "res/messages.h"
 #include "res/resource.h"
+#include "titled_group_box.h"
 
 namespace {
 
@@ -55,6 +57,16 @@ void RequireAutomaticScrolling(const ControlTemplate& control, unsigned scrollin
     }
 }
 
+// What a box of many lines takes from its style, read-only or not.
+void ApplyBoxStyle(QAbstractScrollArea& box, unsigned style) {
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar comes once the text overflows: an empty box's bar would be drawn,
+    // gradient and all, on the style's painting threads at every start.
+    box.setVerticalScrollBarPolicy((style & kVerticalScrollBar) ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+    if (!(style & kBorder)) box.setFrameShape(QFrame::NoFrame);
+}
+
 QWidget* MakeEdit(QWidget& dialog, const ControlTemplate& control, const QString& text) {
     const unsigned style = control.style;
     if (!(style & kMultiline)) {
@@ -67,21 +79,20 @@ QWidget* MakeEdit(QWidget& dialog, const ControlTemplate& control, const QString
         return edit;
     }
     RequireAutomaticScrolling(control, kAutoVerticalScroll);
-    auto* edit = MakeChild<QPlainTextEdit>(&dialog, text);
-    edit->setReadOnly(style & kReadOnly);
-    edit->setTabChangesFocus(true);
     // Lines wrap at the box's width unless the box scrolls sideways instead.
-    edit->setLineWrapMode((style & kAutoHorizontalScroll) ? QPlainTextEdit::NoWrap
-                                                          : QPlainTextEdit::WidgetWidth);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The bar comes once the text overflows: an empty box's bar would be drawn,
-    // gradient and all, on the style's painting threads at every start.
-    edit->setVerticalScrollBarPolicy((style & kVerticalScrollBar) ? Qt::ScrollBarAsNeeded
-                                                                  : Qt::ScrollBarAlwaysOff);
-    if (!(style & kBorder)) edit->setFrameShape(QFrame::NoFrame);
+    const bool wraps = !(style & kAutoHorizontalScroll);
     if (style & kReadOnly) {
-        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The light box, which a log of thousands of lines needs.
+        auto* box = MakeChild<EventLogView>(&dialog);
+        box->Append(text);
+        box->SetWrapsLines(wraps);
+        ApplyBoxStyle(*box, style);
+        return box;
     }
+    auto* edit = MakeChild<QPlainTextEdit>(&dialog, text);
+    edit->setTabChangesFocus(true);
+    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    ApplyBoxStyle(*edit, style);
     return edit;
 }
 
@@ -119,15 +130,7 @@ QWidget* MakeControl(QWidget& dialog, const ControlTemplate& control, const QStr
             return check;
         }
         case ControlKind::GroupBox: {
-            auto* group = MakeChild<QGroupBox>(&dialog, text);
-            // The title sits in the frame's top line, half a line below the
-            // box's top, where the template's layout expects the frame.
-            group->setStyleSheet(QStringLiteral(
-                "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: "
-                "0.5em; }"
-                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                " left: 0.5em; padding: 0 0.2em; }"));
-            return group;
+            return MakeChild<TitledGroupBox>(&dialog, text);
         }
         case ControlKind::Icon: {
             QLabel* label = MakeLabel(dialog, control);

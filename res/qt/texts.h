@@ -1,5 +1,5 @@
-// The sentences only the Qt front end shows: its own window menu, the file
-// dialog's filters, the notifications' summary and button.
+// The sentences only the Qt front end shows: its own window menu, the log
+// box's menu, the file dialog's filters, the notifications' summary and button.
 #pragma once
 
 #include <string_view>
@@ -11,6 +11,9 @@ inline constexpr std::string_view kCloseMenuItem = "&Close";
 inline constexpr std::string_view kProgramsFilter = "Programs (*)";
 inline constexpr std::string_view kAllFilesFilter = "All files (*)";
 inline constexpr std::string_view kNotificationSummary = "Boltmender Utility";
+// The event log box's own menu.
+inline constexpr std::string_view kCopyMenuItem = "&Copy";
+inline constexpr std::string_view kSelectAllMenuItem = "Select All";
 // The notification's button that brings the window and its box back.
 inline constexpr std::string_view kNotificationShowAction = "Show";
 

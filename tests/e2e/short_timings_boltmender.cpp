@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "frontend/qt/boltmender_dlg.h"
-#include "frontend/qt/event_log_bound.h"
 #include "monitor/app_monitor.h"
 #include "res/resource.h"
 #include "res/string_table.h"

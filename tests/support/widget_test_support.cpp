@@ -1,7 +1,6 @@
 #include "widget_test_support.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -108,7 +107,7 @@ QWidget* WaitForWindow(const QString& title, int timeoutMs) {
 }
 
 QString EventLogText(const CBoltmenderDlg& dialog) {
-    return Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG")->toPlainText();
+    return Control<EventLogView>(dialog, "IDC_EVENT_LOG")->PlainText();
 }
 
 std::string LogFileBytes(const WidgetTestEnvironment& environment) {

@@ -1,6 +1,5 @@
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -389,7 +388,7 @@ void CommandsTest::escapeAsksWhileMonitoringAndNeverSaves() {
             Type(dialog, programs.Recorded("exec sleep 30"));
             if (monitoring) Click(dialog, "IDC_START");
             // Also when the focus is in the event log box.
-            QTest::keyClick(Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG"), Qt::Key_Escape);
+            QTest::keyClick(Control<EventLogView>(dialog, "IDC_EVENT_LOG"), Qt::Key_Escape);
             stillOpen = dialog.isVisible();
             stillMonitoring = stillOpen && ShowsMonitoring(dialog);
             if (stillOpen) dialog.EndDialog(IDCANCEL);

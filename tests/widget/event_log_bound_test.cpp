@@ -1,28 +1,26 @@
 // The log box keeps its newest lines under a notice; the log file keeps everything.
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include "frontend/qt/boltmender_dlg.h"
-#include "frontend/qt/event_log_bound.h"
+#include "frontend/qt/event_log_view.h"
 #include "res/messages.h"
 #include "widget_test_support.h"
 
 namespace {
 
-QPlainTextEdit* Box(const CBoltmenderDlg& dialog) {
-    return Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG");
+EventLogView* Box(const CBoltmenderDlg& dialog) {
+    return Control<EventLogView>(dialog, "IDC_EVENT_LOG");
 }
 
 // The text of the line at the top of the box's viewport.
-QString TopLineInView(QPlainTextEdit& box) { return box.cursorForPosition({1, 1}).block().text(); }
+QString TopLineInView(const EventLogView& box) { return box.Line(box.LineAt({1, 5})); }
 
 // The last line of text at the bottom of the box's viewport.
-QString BottomLineInView(QPlainTextEdit& box) {
-    QTextBlock block = box.cursorForPosition({1, box.viewport()->height() - 2}).block();
-    while (block.isValid() && block.text().isEmpty()) block = block.previous();
-    return block.text();
+QString BottomLineInView(const EventLogView& box) {
+    int line = box.LineAt({1, box.viewport()->height() - 5});
+    while (line > 0 && box.Line(line).isEmpty()) --line;
+    return box.Line(line);
 }
 
 bool EndsWithEntry(const QString& line, int index) {
@@ -57,19 +55,18 @@ void EventLogBoundTest::pastTheBoundTheBoxKeepsTheNewestLinesUnderOneNotice() {
         LogEntries(dialog, 0, entries);
         dialog.reject();
     });
-    QPlainTextEdit& box = *Box(dialog);
+    EventLogView& box = *Box(dialog);
     const QString notice = QString::fromStdString(
         ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName}));
-    QCOMPARE(box.document()->firstBlock().text(), notice);
+    QCOMPARE(box.Line(0), notice);
     QCOMPARE(EventLogText(dialog).count(notice), 1);
     // The notice, then the newest entries and the empty line after the last one.
-    const int lines = box.document()->blockCount() - 1;
+    const int lines = box.LineCount() - 1;
     QVERIFY2(lines <= kEventLogMaxLines && lines >= kEventLogMaxLines - kEventLogDropLines,
              qPrintable(QString::number(lines)));
     const int oldestKept = entries - (lines - 1);
-    QVERIFY2(EndsWithEntry(box.document()->findBlockByNumber(1).text(), oldestKept),
-             qPrintable(box.document()->findBlockByNumber(1).text()));
-    QVERIFY(EndsWithEntry(box.document()->lastBlock().previous().text(), entries - 1));
+    QVERIFY2(EndsWithEntry(box.Line(1), oldestKept), qPrintable(box.Line(1)));
+    QVERIFY(EndsWithEntry(box.Line(box.LineCount() - 2), entries - 1));
     QCOMPARE(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
     QVERIFY2(EndsWithEntry(BottomLineInView(box), entries - 1), qPrintable(BottomLineInView(box)));
 
@@ -87,7 +84,7 @@ void EventLogBoundTest::scrolledUpTheTextInViewStaysWhileOldLinesGo() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        QPlainTextEdit& box = *Box(dialog);
+        EventLogView& box = *Box(dialog);
         QScrollBar* scrollBar = box.verticalScrollBar();
         int logged = kEventLogMaxLines - 100;
         LogEntries(dialog, 0, logged);
@@ -101,7 +98,7 @@ void EventLogBoundTest::scrolledUpTheTextInViewStaysWhileOldLinesGo() {
             QCOMPARE(TopLineInView(box), reading);
             QVERIFY(scrollBar->value() < scrollBar->maximum());
         }
-        QVERIFY(box.document()->blockCount() <= 1 + kEventLogMaxLines);
+        QVERIFY(box.LineCount() <= 1 + kEventLogMaxLines);
 
         // Back at the end, the box follows the newest entry again.
         scrollBar->setValue(scrollBar->maximum());

@@ -1,14 +1,13 @@
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/event_log_view.h"
 #include "frontend/qt/log_box_lines.h"
 #include "platform/text_file.h"
 #include "res/resource.h"
@@ -175,8 +174,7 @@ void EventLogTest::theNewestEntryStaysInViewUnlessTheUserScrolledUp() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        QScrollBar* scrollBar =
-            Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG")->verticalScrollBar();
+        QScrollBar* scrollBar = Control<EventLogView>(dialog, "IDC_EVENT_LOG")->verticalScrollBar();
         for (int i = 0; i < 200; ++i) dialog.Logic().LogEvent("entry " + std::to_string(i));
         QVERIFY(scrollBar->maximum() > 0);
         QCOMPARE(scrollBar->value(), scrollBar->maximum());
@@ -196,7 +194,7 @@ void EventLogTest::theNewestEntryStaysInViewAsTheScrollBarComes() {
     WidgetTestEnvironment environment;
     CBoltmenderDlg dialog({}, kShortTimings);
     RunModal(dialog, [&] {
-        auto* box = Control<QPlainTextEdit>(dialog, "IDC_EVENT_LOG");
+        auto* box = Control<EventLogView>(dialog, "IDC_EVENT_LOG");
         QScrollBar* scrollBar = box->verticalScrollBar();
         QVERIFY(!scrollBar->isVisible());
         // Of every length up to a few lines, so that some end just short of
@@ -215,9 +213,9 @@ void EventLogTest::theNewestEntryStaysInViewAsTheScrollBarComes() {
         }
         // The bottom of the view shows the newest entry, or the empty line
         // that follows it.
-        const QPoint bottom(1, box->viewport()->height() - 2);
-        QVERIFY(box->cursorForPosition(bottom).blockNumber() >= box->document()->blockCount() - 2);
-        QVERIFY(box->document()->lastBlock().previous().text().contains("after 19"));
+        const QPoint bottom(1, box->viewport()->height() - 5);
+        QVERIFY(box->LineAt(bottom) >= box->LineCount() - 2);
+        QVERIFY(box->Line(box->LineCount() - 2).contains("after 19"));
         dialog.reject();
     });
 }

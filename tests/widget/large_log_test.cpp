@@ -2,14 +2,13 @@
 // keeps them all, the box the newest.
 #include <unistd.h>
 
-#include <QPlainTextEdit>
 #include <QTest>
 #include <cstdio>
 #include <fstream>
 #include <string_view>
 
+#include "app/log_box_limits.h"
 #include "frontend/qt/boltmender_dlg.h"
-#include "frontend/qt/event_log_bound.h"
 #include "res/messages.h"
 #include "widget_test_support.h"
 

@@ -15,6 +15,7 @@
 
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/dialog_builder.h"
+#include "frontend/qt/event_log_view.h"
 #include "res/dialog_template.h"
 #include "res/product_version.h"
 #include "res/resource.h"
@@ -63,7 +64,7 @@ void MainWindowTest::controlsFollowTheTemplate_data() {
     QTest::addColumn<QRect>("dialogUnits");
     QTest::addColumn<QString>("accessibleName");
     QTest::newRow("event log") << "IDC_EVENT_LOG"
-                               << "QPlainTextEdit"
+                               << "EventLogView"
                                << "" << true << QRect(7, 116, 268, 169) << "Event log";
     QTest::newRow("command line") << "IDC_COMMAND_LINE"
                                   << "QLineEdit"
@@ -104,7 +105,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
         QString shown;
         if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
         if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
-        if (auto* log = qobject_cast<QPlainTextEdit*>(control)) shown = log->toPlainText();
+        if (auto* log = qobject_cast<EventLogView*>(control)) shown = log->PlainText();
         QCOMPARE(shown.replace('\n', ' '), text);
         QCOMPARE(control->isEnabled(), enabled);
         QCOMPARE(control->accessibleName(), accessibleName);
@@ -134,10 +135,9 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
             QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(size, size)));
         }
 
-        auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
-        QVERIFY(log->isReadOnly());
+        auto* log = dialog.findChild<EventLogView*>("IDC_EVENT_LOG");
         QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(log->WrapsLines());
         QVERIFY(log->frameShape() != QFrame::NoFrame);
         auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
         QVERIFY(commandLine->hasFrame());
@@ -490,7 +490,7 @@ void MainWindowTest::escapeEndsTheDialog() {
     CBoltmenderDlg dialog({});
     const int result = RunModal(dialog, [&] {
         // Also from the event log box, which has the focus first.
-        auto* log = dialog.findChild<QPlainTextEdit*>("IDC_EVENT_LOG");
+        auto* log = dialog.findChild<EventLogView*>("IDC_EVENT_LOG");
         log->setFocus();
         QTest::keyClick(log, Qt::Key_Escape);
     });

@@ -1,0 +1,96 @@
+#include "event_log_accessible.h"
+
+#include <QAccessibleWidget>
+#include <memory>
+
+#include "event_log_view.h"
+
+namespace {
+
+class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+  public:
+    explicit EventLogAccessible(EventLogView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return View().PlainText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        const auto [start, end] = View().SelectionOffsets();
+        const bool exists = selectionIndex == 0 && start != end;
+        *startOffset = exists ? start : 0;
+        *endOffset = exists ? end : 0;
+    }
+    int selectionCount() const override {
+        const auto [start, end] = View().SelectionOffsets();
+        return start != end ? 1 : 0;
+    }
+    // The box holds one selection: a new one takes the place of the old.
+    void addSelection(int startOffset, int endOffset) override {
+        View().Select(startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) View().Select(View().CaretOffset(), View().CaretOffset());
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0) View().Select(startOffset, endOffset);
+    }
+
+    int cursorPosition() const override { return View().CaretOffset(); }
+    void setCursorPosition(int position) override { View().Select(position, position); }
+
+    QString text(int startOffset, int endOffset) const override {
+        if (startOffset < 0 || endOffset < startOffset) return {};
+        return View().PlainText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return View().CharacterCount(); }
+
+    QRect characterRect(int offset) const override {
+        const QRect rect = View().CharacterRect(offset);
+        if (rect.isNull()) return {};
+        return QRect(View().viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return View().OffsetAt(View().viewport()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int) override { View().ScrollToOffset(startIndex); }
+    // One run of plain text: no attributes anywhere.
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = offset < 0 || offset > characterCount() ? -1 : 0;
+        *endOffset = *startOffset < 0 ? -1 : characterCount();
+        return {};
+    }
+
+  private:
+    EventLogView& View() const { return *static_cast<EventLogView*>(widget()); }
+};
+
+QAccessibleInterface* MakeEventLogAccessible(const QString&, QObject* object) {
+    auto* view = qobject_cast<EventLogView*>(object);
+    if (!view) return nullptr;
+    // Qt's accessibility cache owns and deletes the interfaces it is given.
+    return std::make_unique<EventLogAccessible>(view).release();
+}
+
+}  // namespace
+
+void InstallEventLogAccessibility() {
+    static const bool installed = (QAccessible::installFactory(&MakeEventLogAccessible), true);
+    (void)installed;
+}
