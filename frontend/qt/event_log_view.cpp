@@ -50,7 +50,7 @@ void EventLogView::SetWrapsLines(bool wraps) {
 void EventLogView::Append(const QString& text) {
     if (text.isEmpty()) return;
     const bool followingTheEnd = ShowsTheEnd();
-    const int at = CharacterCount();
+    const int at = QAccessible::isActive() ? CharacterCount() : 0;
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
@@ -424,10 +424,14 @@ EventLogView::Position EventLogView::PositionAt(QPoint point) const {
     if (row < 0) return {};
     if (row >= m_nTotalRows) return EndPosition();
     const RowPlace place = PlaceOfRow(row);
+    return {place.line, OffsetInRow(place, point.x() - kMargin)};
+}
+
+int EventLogView::OffsetInRow(RowPlace place, qreal x) const {
     QTextLayout layout;
     LayOut(layout, Line(place.line));
-    const QTextLine line = layout.lineAt(place.row);
-    return {place.line, line.isValid() ? line.xToCursor(point.x() - kMargin) : 0};
+    const QTextLine row = layout.lineAt(place.row);
+    return row.isValid() ? row.xToCursor(x) : 0;
 }
 
 EventLogView::Position EventLogView::PositionOf(int offset) const {
@@ -513,14 +517,11 @@ EventLogView::Position EventLogView::ByRows(Position from, int rows) const {
     LayOut(layout, Line(from.line));
     const QTextLine row = layout.lineForTextPosition(from.offset);
     const qreal x = row.isValid() ? row.cursorToX(from.offset) : 0;
-    const int target = RowOf(from) + rows;
+    const int target = FirstRowOf(from.line) + (row.isValid() ? row.lineNumber() : 0) + rows;
     if (target < 0) return {};
     if (target >= m_nTotalRows) return EndPosition();
     const RowPlace place = PlaceOfRow(target);
-    QTextLayout targetLayout;
-    LayOut(targetLayout, Line(place.line));
-    const QTextLine targetRow = targetLayout.lineAt(place.row);
-    return {place.line, targetRow.isValid() ? targetRow.xToCursor(x) : 0};
+    return {place.line, OffsetInRow(place, x)};
 }
 
 void EventLogView::MoveCaret(Position to, bool keepAnchor) {

@@ -97,6 +97,8 @@ class EventLogView : public QAbstractScrollArea {
     int FirstRowOf(int line) const;
     int RowOf(Position position) const;
     Position PositionAt(QPoint point) const;
+    // The offset nearest to `x` in the row at `place`.
+    int OffsetInRow(RowPlace place, qreal x) const;
     Position PositionOf(int offset) const;
     int OffsetOf(Position position) const;
     Position EndPosition() const;
