@@ -22,10 +22,6 @@ namespace {
 // Room around the text, as a text edit leaves it.
 constexpr int kMargin = 4;
 
-QString QtText(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 }  // namespace
 
 EventLogView::EventLogView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -313,10 +309,10 @@ void EventLogView::keyPressEvent(QKeyEvent* event) {
 
 void EventLogView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copy =
-        menu.addAction(QtText(qt_texts::kCopyMenuItem), this, [this] { CopySelection(); });
+    QAction* copy = menu.addAction(QString::fromUtf8(qt_texts::kCopyMenuItem), this,
+                                   [this] { CopySelection(); });
     copy->setEnabled(!SelectedText().isEmpty());
-    menu.addAction(QtText(qt_texts::kSelectAllMenuItem), this, [this] { SelectAll(); });
+    menu.addAction(QString::fromUtf8(qt_texts::kSelectAllMenuItem), this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 
