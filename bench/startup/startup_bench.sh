@@ -71,12 +71,14 @@ first_stamp() {
 }
 
 # Prints the time at which the frame <id> was mapped, as seconds since the epoch.
+# shellcheck disable=SC2016  # awk's fields, not the shell's
 mapped_at() {
     first_stamp "$maps" -v pattern="$(printf ' window 0x%x,' "$1")" 'index($0, pattern) { print $1; exit }'
 }
 
 # Prints the time of the first rectangle drawn inside X Y WIDTH HEIGHT after
 # <since>, as seconds since the epoch.
+# shellcheck disable=SC2016  # awk's fields, not the shell's
 painted_at() {
     first_stamp "$damage" -v since="$1" -v x="$2" -v y="$3" -v w="$4" -v h="$5" '
         NF == 5 && $1 >= since && $2 < x + w && $2 + $4 > x && $3 < y + h && $3 + $5 > y {
