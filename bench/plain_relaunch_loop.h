@@ -25,12 +25,30 @@ class PlainRelaunchLoop {
     static const char* Name();
 
   private:
-    void Run(const std::string& program, const std::string& argument);
+#ifdef _WIN32
+    using Command = std::wstring;  // the command line, ready for CreateProcessW
+    using Process = void*;         // the child's handle
+#else
+    struct Command {
+        std::string program;
+        std::string argument;
+    };
+    using Process = ProcessId;
+#endif
+
+    // Each system's own, in plain_relaunch_loop_posix.cpp and _win32.cpp.
+    static Command Prepare(const std::string& program, const std::string& argument);
+    // A null Process when the program could not be started.
+    static Process Start(const Command& command);
+    static void WaitForEnd(Process process);
+    static void Kill(Process process);
+    static void Release(Process process);
+
+    void Run(const Command& command);
 
     std::mutex m_mutex;  // orders a start against the stop
     bool m_stop = false;
-    void* m_current = nullptr;  // the running child's handle on Windows
-    ProcessId m_currentPid = 0;
+    Process m_current{};
     std::thread m_thread;
 };
 

@@ -7,45 +7,36 @@
 
 namespace bench_support {
 
-PlainRelaunchLoop::PlainRelaunchLoop(const std::string& program, const std::string& argument)
-    : m_thread([this, program, argument] { Run(program, argument); }) {}
-
-PlainRelaunchLoop::~PlainRelaunchLoop() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        if (m_currentPid > 0) ::kill(m_currentPid, SIGKILL);
-    }
-    m_thread.join();
-}
-
 const char* PlainRelaunchLoop::Name() { return "fork/exec + waitpid"; }
 
-void PlainRelaunchLoop::Run(const std::string& program, const std::string& argument) {
-    for (;;) {
-        pid_t pid = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop) return;
-            pid = ::fork();
-            if (pid == 0) {
-                char* const argv[] = {const_cast<char*>(program.c_str()),
-                                      const_cast<char*>(argument.c_str()), nullptr};
-                sigset_t none;
-                sigemptyset(&none);
-                ::sigprocmask(SIG_SETMASK, &none, nullptr);
-                ::execv(program.c_str(), argv);
-                ::_exit(127);
-            }
-            if (pid < 0) return;
-            m_currentPid = pid;
-        }
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        std::lock_guard lock(m_mutex);
-        m_currentPid = 0;
+PlainRelaunchLoop::Command PlainRelaunchLoop::Prepare(const std::string& program,
+                                                      const std::string& argument) {
+    return {program, argument};
+}
+
+PlainRelaunchLoop::Process PlainRelaunchLoop::Start(const Command& command) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char* const argv[] = {const_cast<char*>(command.program.c_str()),
+                              const_cast<char*>(command.argument.c_str()), nullptr};
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(command.program.c_str(), argv);
+        ::_exit(127);
+    }
+    return pid < 0 ? Process{} : pid;
+}
+
+void PlainRelaunchLoop::WaitForEnd(Process process) {
+    int status = 0;
+    while (::waitpid(process, &status, 0) < 0 && errno == EINTR) {
     }
 }
+
+void PlainRelaunchLoop::Kill(Process process) { ::kill(process, SIGKILL); }
+
+// waitpid has reaped it.
+void PlainRelaunchLoop::Release(Process) {}
 
 }  // namespace bench_support

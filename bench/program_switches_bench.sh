@@ -109,31 +109,32 @@ is_active() {
     ((active == $1)) 2>/dev/null && echo "active" || echo "not active"
 }
 
+# Counts <label>'s switches over one period and, with a wine <server>, the
+# server's and its clients'; leaves the program's rate in last_rate.
+measure_period() {
+    local label=$1 pid=$2 server=$3 server_before clients_before
+    [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
+    count_switches "$label" "$pid"
+    if [[ -n "$server" ]]; then
+        echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
+        process_rates "$clients_before" "$(prefix_processes)"
+    fi
+    echo "  $(memory "$pid")"
+}
+
 # Measures <label>'s process <pid>, window <main>, minimized as it is and then
 # shown; the rows go to the summary.
 declare -a summary=()
 measure_window() {
     local label=$1 pid=$2 window=$3 server=${4:-} minimized shown
     echo "$label, window minimized ($(x_wm_state "$window")), $(is_active "$window"):"
-    [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
-    count_switches "$label" "$pid"
+    measure_period "$label" "$pid" "$server"
     minimized=$last_rate
-    if [[ -n "$server" ]]; then
-        echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
-        process_rates "$clients_before" "$(prefix_processes)"
-    fi
-    echo "  $(memory "$pid")"
     x_activate "$window" || fail "$label's window could not be shown"
     sleep 2
     echo "$label, window shown and active:"
-    [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
-    count_switches "$label" "$pid"
+    measure_period "$label" "$pid" "$server"
     shown=$last_rate
-    if [[ -n "$server" ]]; then
-        echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
-        process_rates "$clients_before" "$(prefix_processes)"
-    fi
-    echo "  $(memory "$pid")"
     summary+=("$(printf '%-34s %12s %12s  %s' "$label" "$minimized" "$shown" "$(memory "$pid")")")
 }
 

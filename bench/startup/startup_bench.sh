@@ -54,12 +54,13 @@ until grep -q override "$maps"; do
     x__probe_wm "$deadline" || true
 done
 
-# Prints the time at which the frame <id> was mapped, as seconds since the epoch.
-mapped_at() {
-    local pattern deadline=$((SECONDS + 10)) stamp
-    pattern=$(printf ' window 0x%x,' "$1")
+# Prints what awk <arguments...> first prints from <file>, a stamp, waiting up
+# to ten seconds for the line it looks for.
+first_stamp() {
+    local file=$1 deadline=$((SECONDS + 10)) stamp
+    shift
     while :; do
-        stamp=$(awk -v pattern="$pattern" 'index($0, pattern) { print $1; exit }' "$maps")
+        stamp=$(awk "$@" "$file")
         if [[ -n "$stamp" ]]; then
             echo "$stamp"
             return 0
@@ -69,21 +70,19 @@ mapped_at() {
     done
 }
 
+# Prints the time at which the frame <id> was mapped, as seconds since the epoch.
+# shellcheck disable=SC2016  # awk's fields, not the shell's
+mapped_at() {
+    first_stamp "$maps" -v pattern="$(printf ' window 0x%x,' "$1")" 'index($0, pattern) { print $1; exit }'
+}
+
 # Prints the time of the first rectangle drawn inside X Y WIDTH HEIGHT after
 # <since>, as seconds since the epoch.
+# shellcheck disable=SC2016  # awk's fields, not the shell's
 painted_at() {
-    local since=$1 x=$2 y=$3 w=$4 h=$5 deadline=$((SECONDS + 10)) stamp
-    while :; do
-        stamp=$(awk -v since="$since" -v x="$x" -v y="$y" -v w="$w" -v h="$h" '
-            NF == 5 && $1 >= since && $2 < x + w && $2 + $4 > x && $3 < y + h && $3 + $5 > y {
-                print $1; exit }' "$damage")
-        if [[ -n "$stamp" ]]; then
-            echo "$stamp"
-            return 0
-        fi
-        ((SECONDS < deadline)) || return 1
-        sleep "$X_POLL"
-    done
+    first_stamp "$damage" -v since="$1" -v x="$2" -v y="$3" -v w="$4" -v h="$5" '
+        NF == 5 && $1 >= since && $2 < x + w && $2 + $4 > x && $3 < y + h && $3 + $5 > y {
+            print $1; exit }'
 }
 
 # Starts <program> in a fresh working folder, waits for its window <title>, sets

@@ -12,10 +12,11 @@ Usage: accessibility_check.py TIMEOUT_SECONDS [minimized]
 """
 
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
+
+from atspi_tree import descendants, poll, text_of
 
 TITLE = "Boltmender Utility"
 # name: (role, whether the user can type into it)
@@ -43,21 +44,17 @@ def fail(reason):
     sys.exit(1)
 
 
+# The events the client listens for come through GLib's loop.
+def deliver_events():
+    while GLib.MainContext.default().iteration(False):
+        pass
+
+
 def wait_for(what, condition, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        # Delivers the events the client listens for.
-        while GLib.MainContext.default().iteration(False):
-            pass
-        try:
-            value = condition()
-        except Exception:  # the tree changes under the client while the window starts
-            value = None
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            fail(what + " after %ds" % timeout)
-        time.sleep(0.1)
+    value = poll(condition, timeout, deliver_events)
+    if not value:
+        fail(what + " after %ds" % timeout)
+    return value
 
 
 def find_window():
@@ -71,14 +68,6 @@ def find_window():
     return None
 
 
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
 def controls_by_name(window):
     found = {}
     for node in descendants(window):
@@ -89,11 +78,6 @@ def controls_by_name(window):
 
 def has_state(node, state):
     return node.getState().contains(state)
-
-
-def text_of(node):
-    text = node.queryText()
-    return text.getText(0, text.characterCount)
 
 
 def main():

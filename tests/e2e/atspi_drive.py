@@ -19,9 +19,10 @@ Usage: atspi_drive.py TIMEOUT COMMAND TITLE [ARGUMENTS...]
 """
 
 import sys
-import time
 
 import pyatspi
+
+from atspi_tree import descendants, poll, text_of
 
 APPLICATION = "Boltmender"
 
@@ -32,17 +33,10 @@ def fail(reason):
 
 
 def wait_for(what, condition, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = condition()
-        except Exception:  # the tree changes under the client while windows come and go
-            value = None
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            fail(what + " after %gs" % timeout)
-        time.sleep(0.1)
+    value = poll(condition, timeout)
+    if not value:
+        fail(what + " after %gs" % timeout)
+    return value
 
 
 def windows(title):
@@ -52,14 +46,6 @@ def windows(title):
             continue
         found.extend(w for w in application if w is not None and w.name == title)
     return found
-
-
-def descendants(node):
-    for child in node:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 def state_names(node):
@@ -84,11 +70,6 @@ def control(title, name, timeout):
     return wait_for("no control %r in the window titled %r" % (name, title),
                     lambda: next((n for n in descendants(one_window(title, timeout))
                                   if n.name == name), None), timeout)
-
-
-def text_of(node):
-    text = node.queryText()
-    return text.getText(0, text.characterCount)
 
 
 def main():

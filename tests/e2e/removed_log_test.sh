@@ -28,11 +28,7 @@ rotated=$(tr -d '\r' <"$(log_file).1")
 
 x_step "removed, the log is made again by the next entries"
 rm "$(log_file)"
-x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
-wait_for_entry "The monitoring was stopped successfully." 30 || fail "no stopped entry"
-expected=$(printf '%s\n' "Stopping monitoring the application..." \
-    "The monitoring was stopped successfully.")
-[[ "$(log_entries)" == "$expected" ]] || fail "the new log holds: $(log_entries)"
+stop_into_new_log
 [[ "$(head -c 2 "$(log_file)")" =~ ^[0-9]{2}$ ]] || fail "the new log does not start with an entry"
 
 x_step "a second instance in the same folder is refused the new log"
@@ -45,7 +41,7 @@ text=$(box_text "$box") || fail "could not read the report"
 x_key "$box" Return || fail "could not close the report"
 x_wait_exit "$second" || fail "the second instance still runs"
 ((X_EXIT_STATUS != 0)) || fail "the second instance ended with status 0"
-[[ "$(log_entries)" == "$expected" ]] || fail "the second instance wrote: $(log_entries)"
+[[ "$(log_entries)" == "$stop_entries" ]] || fail "the second instance wrote: $(log_entries)"
 
 x_step "the first instance runs on and ends normally"
 x_running "$first" || fail "the first instance ended"

@@ -33,11 +33,7 @@ x_wait_exit "$second" || fail "the second utility still runs"
 [[ ! -s "$(log_file)" ]] || fail "the second utility wrote: $(log_entries)"
 
 x_step "the first utility's next entries are in the new file"
-x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
-wait_for_entry "The monitoring was stopped successfully." 30 || fail "no stopped entry"
-expected=$(printf '%s\n' "Stopping monitoring the application..." \
-    "The monitoring was stopped successfully.")
-[[ "$(log_entries)" == "$expected" ]] || fail "the new log holds: $(log_entries)"
+stop_into_new_log
 [[ "$(wait_for_managed_window "$box_title" 1 2>/dev/null)" == "" ]] || fail "the first utility showed a box"
 x_running "$first" || fail "the first utility ended"
 close_utility

@@ -127,6 +127,17 @@ write_profile() {
     printf '[Boltmender]\nCmdLine=%s\nAutoStart=0\n' "$1" >"$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf"
 }
 
+# What Stop writes to the log, one entry a line.
+readonly stop_entries=$'Stopping monitoring the application...\nThe monitoring was stopped successfully.'
+
+# Clicks Stop and checks that the log, made anew since the last entry, holds
+# only what Stop writes.
+stop_into_new_log() {
+    x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
+    wait_for_entry "The monitoring was stopped successfully." 30 || fail "no stopped entry"
+    [[ "$(log_entries)" == "$stop_entries" ]] || fail "the new log holds: $(log_entries)"
+}
+
 # Prints the log's entries without timestamps, one a line, line ends dropped.
 log_entries() {
     tr -d '\r' <"$(log_file)" | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}\.[0-9]{2}\.[0-9]{2} - ##' |

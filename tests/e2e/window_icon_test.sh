@@ -10,25 +10,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/utility_helpers.sh"
 utility_test_start "$@"
 
-# Prints "<size> <visible pixels> <opaque red pixels>" for each image in _NET_WM_ICON.
-icon_images() {
-    xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | awk '
-        { text = text $0 }
-        END {
-            if (text !~ /=/) exit
-            sub(/^[^=]*= */, "", text)
-            n = split(text, value, /, */)
-            for (i = 1; i + 1 <= n; ) {
-                width = value[i]; height = value[i + 1]; i += 2
-                visible = 0; red = 0
-                for (end = i + width * height; i < end && i <= n; i++) {
-                    if (value[i] >= 16777216) visible++
-                    if (value[i] == 4294901760) red++
-                }
-                printf "%d %d %d\n", width, visible, red
-            }
-        }'
-}
+# Opaque red, the theme icon's colour, as _NET_WM_ICON holds it (ARGB).
+readonly opaque_red=4294901760
 
 # Starts the utility with <environment...>, checks that each of <sizes> is
 # there and visible and, with "red" as <theme>, all red as the theme's image is.
@@ -38,10 +21,10 @@ check_icons() {
     x_start_program env "$@" "$program"
     pid=$X_LAST_PID
     main=$(wait_for_managed_window "$main_title") || fail "the main window did not appear"
-    images=$(icon_images "$main")
-    echo "    _NET_WM_ICON: $(awk '{ printf "%sx%s ", $1, $1 }' <<<"$images")"
+    images=$(x_icon_sizes "$main" "$opaque_red")
+    echo "    _NET_WM_ICON: $(awk '{ printf "%s ", $1 }' <<<"$images")"
     for size in $sizes; do
-        read -r _ visible red < <(awk -v size="$size" '$1 == size' <<<"$images") ||
+        read -r _ visible red < <(awk -v size="${size}x$size" '$1 == size' <<<"$images") ||
             fail "_NET_WM_ICON has no ${size}x$size image"
         ((visible > 0)) || fail "the ${size}x$size image is fully transparent"
         if [[ "$theme" == red ]]; then

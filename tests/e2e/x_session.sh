@@ -256,9 +256,10 @@ x_wait_wm_state() {
 
 x__wm_state_is() { [[ "$(x_wm_state "$1")" == "$2" ]]; }
 
-# Prints one line per image in window <id>'s _NET_WM_ICON: "WIDTHxHEIGHT VISIBLE_PIXELS" (pixels with alpha > 0).
+# Prints one line per image in window <id>'s _NET_WM_ICON: "WIDTHxHEIGHT VISIBLE_PIXELS" (pixels with alpha > 0)
+# and, given [argb] as a number, a third column: how many pixels are exactly that colour.
 x_icon_sizes() {
-    xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | awk '
+    xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | awk -v argb="${2:-}" '
         { text = text $0 }
         END {
             if (text !~ /=/) exit
@@ -266,10 +267,13 @@ x_icon_sizes() {
             n = split(text, value, /, */)
             for (i = 1; i + 1 <= n; ) {
                 width = value[i]; height = value[i + 1]; i += 2
-                visible = 0
-                for (end = i + width * height; i < end && i <= n; i++)
+                visible = 0; same = 0
+                for (end = i + width * height; i < end && i <= n; i++) {
                     if (value[i] >= 16777216) visible++
-                printf "%dx%d %d\n", width, height, visible
+                    if (argb != "" && value[i] == argb + 0) same++
+                }
+                if (argb == "") printf "%dx%d %d\n", width, height, visible
+                else printf "%dx%d %d %d\n", width, height, visible, same
             }
         }'
 }
