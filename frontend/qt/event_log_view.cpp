@@ -22,6 +22,11 @@ namespace {
 // Room around the text, as a text edit leaves it.
 constexpr int kMargin = 4;
 
+// Every row as high as the font's line, whatever a row's characters need.
+int RowHeightFor(const QFont& font) {
+    return std::max(1, int(std::ceil(QFontMetricsF(font).height())));
+}
+
 }  // namespace
 
 EventLogView::EventLogView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -31,7 +36,7 @@ EventLogView::EventLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
-    m_nRowHeight = std::max(1, int(std::ceil(QFontMetricsF(font()).height())));
+    m_nRowHeight = RowHeightFor(font());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_bUpdatingRange) m_bShowsTheEnd = ShowsTheEnd();
     });
@@ -92,9 +97,8 @@ void EventLogView::DropOldest(int count, const QString& notice) {
     count = std::clamp(count, 0, LineCount() - 2);
     const int firstKept = 1 + count;
     const int from = OffsetOf({1, 0});
-    const int to = OffsetOf({firstKept, 0});
     QString removed;
-    if (QAccessible::isActive()) removed = PlainText().mid(from, to - from);
+    if (QAccessible::isActive()) removed = PlainText().mid(from, OffsetOf({firstKept, 0}) - from);
     for (int line = 1; line < firstKept; ++line) m_nTotalRows -= m_lines[std::size_t(line)].rows;
     m_lines.erase(m_lines.begin() + 1, m_lines.begin() + firstKept);
 
@@ -223,7 +227,7 @@ void EventLogView::resizeEvent(QResizeEvent* event) {
 void EventLogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_nRowHeight = std::max(1, int(std::ceil(QFontMetricsF(font()).height())));
+        m_nRowHeight = RowHeightFor(font());
         WrapAgain();
     }
 }
