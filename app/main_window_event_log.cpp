@@ -11,6 +11,14 @@ const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
     std::optional<platform::Failure> failure = m_logFile.Open(fileName);
     if (!failure) return true;
+    // At logon nobody may be there to fix the log, and the program is not to
+    // stay down for it: it is started all the same, the entries are kept
+    // until the log can be written, and the box follows. Not when another
+    // instance holds the folder, nor when none could be kept out of it.
+    if (HasAutoSwitch() && m_logFile.HoldsFolder()) {
+        ReportLogWriteFailure(*failure);
+        return true;
+    }
     ReportFileError(*failure);
     return false;
 }
@@ -47,6 +55,18 @@ void MainWindowLogic::WriteToLogFile(const std::string& text) {
 }
 
 void MainWindowLogic::ReportLogWriteFailure(const platform::Failure& failure) {
+    // Never holds back a start, a relaunch's handling or a stop, nor comes
+    // over another box of ours: it waits until no command, box or loop of
+    // ours is open; the failures meanwhile are counted as while it is open.
+    if (m_loops.IsModalOpen()) {
+        if (!m_deferredLogFailure) m_deferredLogFailure = failure;
+        m_logFile.HoldFailureBox();
+        return;
+    }
+    ShowLogFailureBox(failure);
+}
+
+void MainWindowLogic::ShowLogFailureBox(const platform::Failure& failure) {
     // One box at a time, however many entries fail while it is open.
     const std::size_t unshown = m_logFile.WhileFailureBoxShown([&] { ReportFileError(failure); });
     if (unshown == 0) return;

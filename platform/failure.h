@@ -22,6 +22,7 @@ enum class Operation {
     FindOwnProgram,   // the running program's own file
     WriteAutostart,   // the logon registration
     DeleteAutostart,  // the same, removed
+    WatchSignals,     // the signals that end a session, caught
 };
 
 // What the program knows of a failure beside the system's code; for a rule of

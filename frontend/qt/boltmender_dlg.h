@@ -7,12 +7,14 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 #include "app/main_window_logic.h"
 #include "dialog_builder.h"
 #include "event_log_view.h"
 #include "qt_wake.h"
+#include "session_end_watch.h"
 
 class CBoltmenderDlg : public QDialog, public MainWindowView {
   public:
@@ -78,6 +80,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     QPushButton* m_btnStop = nullptr;
     EventLogView* m_editEventLog = nullptr;
     QCheckBox* m_chkAutoStart = nullptr;
+    // Once the controls exist: the end of the session ends the window.
+    std::optional<SessionEndWatch> m_sessionEnd;
 
     std::vector<BuiltControl> m_controls;
     QString m_strAboutMenu;  // empty when the window has no About item
