@@ -85,7 +85,7 @@ void MainWindowLogic::OnStartMonitoring() {
     }
     if (!errorText.empty()) {
         LogError(errorText);
-        if (m_view.IsIconic() && !m_bSessionEnding) {
+        if (m_view.IsIconic() && !IsSessionEnding()) {
             m_view.NotifyDesktop(errorText);
             m_view.Restore();
             m_view.SetForegroundWindow();
@@ -174,14 +174,14 @@ void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std
     // The entry and the desktop's notification go out at once; the box, and
     // the return to Idle after it, once no box or wait of ours is open.
     LogEvent(text, when);
-    if (!m_bSessionEnding) m_view.NotifyDesktop(text);
+    if (!IsSessionEnding()) m_view.NotifyDesktop(text);
     m_deferredFailures.push_back(std::move(text));
 }
 
 void MainWindowLogic::ShowDeferredFailures() {
     // A window that has ended asks nothing more; its entries are written.
     // The log's failure came first.
-    while (!m_bEnded && !m_bSessionEnding && !m_loops.IsModalOpen()) {
+    while (!m_bEnded && !IsSessionEnding() && !m_loops.IsModalOpen()) {
         if (std::optional<platform::Failure> failure = std::exchange(m_deferredLogFailure, {})) {
             ShowLogFailureBox(*failure);
             continue;
@@ -195,8 +195,8 @@ void MainWindowLogic::ShowDeferredFailures() {
 }
 
 void MainWindowLogic::OnSessionEnd() {
-    if (m_bEnded || m_bSessionEnding) return;
-    m_bSessionEnding = true;
+    if (m_bEnded || IsSessionEnding()) return;
+    m_sessionEnd = SessionEnd::Pending;
     // A command's wait is a start or a stop under way: the window was monitoring.
     m_bClosingEntryDue = m_view.IsStopEnabled() || IsBusy();
     // A survival time under way would hold the end back by up to five seconds.
@@ -205,7 +205,9 @@ void MainWindowLogic::OnSessionEnd() {
 }
 
 void MainWindowLogic::FinishSessionEnd() {
-    if (m_bEnded || IsBusy()) return;
+    // Once, though what it delivers may ask for it again.
+    if (m_bEnded || IsBusy() || m_sessionEnd == SessionEnd::Finishing) return;
+    m_sessionEnd = SessionEnd::Finishing;
     // Quick now that no survival time is waited out; bounded all the same, as
     // the end of a session does not wait.
     constexpr std::uint32_t kStopLimitMs = 2000;

@@ -64,8 +64,8 @@ void MainWindowLogic::DeliverThreadMessages() {
 bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     if (message.message == WM_MODAL_LOOPS_ENDED) {
         // An end that came during a command's wait follows the command.
-        if (m_bSessionEnding) {
-            FinishSessionEnd();
+        if (IsSessionEnding()) {
+            if (!m_loops.IsModalOpen()) FinishSessionEnd();
         } else {
             ShowDeferredFailures();
         }
@@ -97,9 +97,9 @@ MessageAnswer MainWindowLogic::ShowMessageBox(const std::string& text, MessageIc
     // answered by nobody: a question stays unanswered (No).
     const MessageAnswer nobody =
         buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    if (m_bEnded || m_bSessionEnding) return nobody;
+    if (m_bEnded || IsSessionEnding()) return nobody;
     // Whatever answers, notifications wait until the box is gone.
     const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
     const MessageAnswer answer = m_view.ShowMessageBox(text, icon, buttons);
-    return m_bEnded || m_bSessionEnding ? nobody : answer;
+    return m_bEnded || IsSessionEnding() ? nobody : answer;
 }

@@ -150,7 +150,9 @@ class MainWindowLogic {
     std::deque<std::string> m_deferredFailures;
     // The log's failure whose box waits for the nested loops (and commands) to end.
     std::optional<platform::Failure> m_deferredLogFailure;
-    bool m_bSessionEnding = false;
+    enum class SessionEnd { None, Pending, Finishing };
+    SessionEnd m_sessionEnd = SessionEnd::None;
+    bool IsSessionEnding() const { return m_sessionEnd != SessionEnd::None; }
     // Whether the end logs the closing entry: it came while monitoring, or in a command's wait.
     bool m_bClosingEntryDue = false;
 };
