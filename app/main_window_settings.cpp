@@ -15,7 +15,7 @@ const std::string kAutostartEntryName = "Boltmender";
 }  // namespace
 
 void MainWindowLogic::LoadSettings() {
-    const platform::ProfileSettings settings = m_profile->Load();
+    const platform::ProfileSettings settings = m_profile->Load().ValueOr({});
     m_view.SetCommandLineText(settings.commandLine);
     m_view.SetAutoStartChecked(settings.autoStart);
     // Shown empty, but not gone: the log says which value and why.
@@ -27,11 +27,9 @@ void MainWindowLogic::LoadSettings() {
 void MainWindowLogic::SaveSettings() {
     const bool checked = m_view.IsAutoStartChecked();
     std::vector<std::string> failures;
-    if (const platform::ProfileSaveResult saved =
-            m_profile->Save({m_view.CommandLineText(), checked, m_logFile.Folder()});
-        !saved) {
-        failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
-    }
+    if (const std::optional<platform::Failure> failure =
+            m_profile->Save({m_view.CommandLineText(), checked, m_logFile.Folder()}))
+        failures.push_back(ProfileNotWrittenText(*failure));
     if (const std::optional<platform::Failure> failure =
             SaveAutostartEntry(checked, platform::ExecutablePath()))
         failures.push_back(AutostartNotSavedText(*failure));
@@ -50,7 +48,7 @@ std::string MainWindowLogic::EnterAutoStartFolder() {
     if (!HasAutoSwitch()) return kLogFileName;
     // The profile keeps it where the logon entry cannot (Windows); the entry
     // itself starts us there where it can, and says where it meant to.
-    std::string folder = m_profile->Load().autoStartFolder;
+    std::string folder = m_profile->Load().ValueOr({}).autoStartFolder;
     if (folder.empty()) folder = platform::AutostartWorkingFolder(kAutostartEntryName);
     if (folder.empty()) return kLogFileName;
     const std::filesystem::path path(reinterpret_cast<const char8_t*>(folder.c_str()));

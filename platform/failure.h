@@ -22,14 +22,16 @@ enum class Operation {
     FindOwnProgram,   // the running program's own file
     WriteAutostart,   // the logon registration
     DeleteAutostart,  // the same, removed
+    ReadProfile,      // the user's settings
+    WriteProfile,     // the same, saved
 };
 
 // What the program knows of a failure beside the system's code; for a rule of
 // ours that refused before the system was asked, the code is 0.
 enum class Circumstance {
     None,
-    // Open: something other than a regular file (a FIFO, a device, a socket),
-    // which could block us or swallow entries.
+    // Open, ReadProfile: something other than a regular file (a FIFO, a
+    // device, a socket), which could block us or swallow entries.
     NotARegularFile,
     // Spawn on Windows: no program was found, the program's path was not
     // quoted and the line goes on past a blank, so each longer part was tried
