@@ -91,7 +91,9 @@ class MainWindowLogic {
     void WriteToLogFile(const std::string& text);
 
     void LoadSettings();
-    void SaveSettings();
+    // A close saves nothing where the profile could not be read.
+    enum class SettingsSave { Explicit, OnClose };
+    void SaveSettings(SettingsSave save = SettingsSave::Explicit);
     // Writes or removes the logon entry to match `checked`, for the running
     // program's path as ExecutablePath gave it.
     std::optional<platform::Failure> SaveAutostartEntry(
@@ -128,6 +130,8 @@ class MainWindowLogic {
     MainWindowView& m_view;
     std::string m_strCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
+    // What the profile holds, as loaded or saved since; none while it could not be read.
+    std::optional<platform::ProfileSettings> m_storedSettings;
     NestedLoops m_loops;
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;

@@ -15,21 +15,35 @@ const std::string kAutostartEntryName = "Boltmender";
 }  // namespace
 
 void MainWindowLogic::LoadSettings() {
-    const platform::ProfileSettings settings = m_profile->Load().ValueOr({});
+    const platform::Result<platform::ProfileSettings> loaded = m_profile->Load();
+    const platform::ProfileSettings settings = loaded.ValueOr({});
     m_view.SetCommandLineText(settings.commandLine);
     m_view.SetAutoStartChecked(settings.autoStart);
+    if (loaded) {
+        m_storedSettings = *loaded;
+    } else {
+        // Shown empty, but kept for the user to mend: a close saves nothing over it.
+        LogError(ProfileNotReadText(loaded.Failure()));
+    }
     // Shown empty, but not gone: the log says which value and why.
     for (const platform::UnreadProfileValue& value : m_profile->UnreadValues()) {
         LogError(UnreadProfileValueText(value));
     }
 }
 
-void MainWindowLogic::SaveSettings() {
+void MainWindowLogic::SaveSettings(SettingsSave save) {
+    const bool onClose = save == SettingsSave::OnClose;
+    // Nobody has seen what it holds: a close replaces neither it nor the
+    // logon entry that goes with it.
+    if (onClose && !m_storedSettings) return;
     const bool checked = m_view.IsAutoStartChecked();
+    const platform::ProfileSettings settings{m_view.CommandLineText(), checked, m_logFile.Folder()};
     std::vector<std::string> failures;
-    if (const std::optional<platform::Failure> failure =
-            m_profile->Save({m_view.CommandLineText(), checked, m_logFile.Folder()}))
+    if (const std::optional<platform::Failure> failure = m_profile->Save(settings)) {
         failures.push_back(ProfileNotWrittenText(*failure));
+    } else {
+        m_storedSettings = settings;
+    }
     if (const std::optional<platform::Failure> failure =
             SaveAutostartEntry(checked, platform::ExecutablePath()))
         failures.push_back(AutostartNotSavedText(*failure));

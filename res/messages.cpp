@@ -74,6 +74,9 @@ constexpr MessageEntry kMessages[] = {
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    {MessageId::ProfileNotRead,
+     "The settings cannot be read from \"%s\": %s. They are kept as they are, and closing the "
+     "window saves nothing."},
     // The value's name, where it is, and its type as the system names it.
     {MessageId::ProfileValueNotRead,
      "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
@@ -242,6 +245,11 @@ std::string DescribeFileError(const platform::Failure& failure) {
 
 std::string ProfileNotWrittenText(const platform::Failure& failure) {
     return ComposeMessage(MessageId::ProfileNotWritten,
+                          {Printable(failure.subject), FileFailureCause(failure)});
+}
+
+std::string ProfileNotReadText(const platform::Failure& failure) {
+    return ComposeMessage(MessageId::ProfileNotRead,
                           {Printable(failure.subject), FileFailureCause(failure)});
 }
 
