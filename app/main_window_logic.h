@@ -91,13 +91,16 @@ class MainWindowLogic {
     void WriteToLogFile(const std::string& text);
 
     void LoadSettings();
-    // A close saves nothing where the profile could not be read.
+    // An explicit save moves the logon folder to this one. A close keeps the
+    // folder already stored unless it turns autostart on, and saves nothing
+    // where the profile could not be read.
     enum class SettingsSave { Explicit, OnClose };
     void SaveSettings(SettingsSave save = SettingsSave::Explicit);
     // Writes or removes the logon entry to match `checked`, for the running
-    // program's path as ExecutablePath gave it.
+    // program's path as ExecutablePath gave it, to start in `folder`.
     std::optional<platform::Failure> SaveAutostartEntry(
-        bool checked, const platform::Result<std::string>& executablePath);
+        bool checked, const platform::Result<std::string>& executablePath,
+        const std::string& folder);
     // In the log and in a box: what a save could not keep.
     void ReportSaveFailure(const std::vector<std::string>& failures);
 

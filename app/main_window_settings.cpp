@@ -12,6 +12,13 @@ namespace {
 // The entry's name stays the same whatever the executable is called.
 const std::string kAutostartEntryName = "Boltmender";
 
+// Where "-auto" starts as stored: the profile keeps it where the logon entry
+// cannot (Windows); the entry itself says it where it can. Empty when neither does.
+std::string StoredAutoStartFolder(const platform::ProfileSettings& stored) {
+    if (!stored.autoStartFolder.empty()) return stored.autoStartFolder;
+    return platform::AutostartWorkingFolder(kAutostartEntryName);
+}
+
 }  // namespace
 
 void MainWindowLogic::LoadSettings() {
@@ -37,7 +44,12 @@ void MainWindowLogic::SaveSettings(SettingsSave save) {
     // logon entry that goes with it.
     if (onClose && !m_storedSettings) return;
     const bool checked = m_view.IsAutoStartChecked();
-    const platform::ProfileSettings settings{m_view.CommandLineText(), checked, m_logFile.Folder()};
+    // Closing a copy opened elsewhere must not move where the next logon logs.
+    std::string folder = onClose && checked && m_storedSettings->autoStart
+                             ? StoredAutoStartFolder(*m_storedSettings)
+                             : std::string();
+    if (folder.empty()) folder = m_logFile.Folder();
+    const platform::ProfileSettings settings{m_view.CommandLineText(), checked, folder};
     std::vector<std::string> failures;
     if (const std::optional<platform::Failure> failure = m_profile->Save(settings)) {
         failures.push_back(ProfileNotWrittenText(*failure));
@@ -45,25 +57,23 @@ void MainWindowLogic::SaveSettings(SettingsSave save) {
         m_storedSettings = settings;
     }
     if (const std::optional<platform::Failure> failure =
-            SaveAutostartEntry(checked, platform::ExecutablePath()))
+            SaveAutostartEntry(checked, platform::ExecutablePath(), folder))
         failures.push_back(AutostartNotSavedText(*failure));
     if (!failures.empty()) ReportSaveFailure(failures);
 }
 
 std::optional<platform::Failure> MainWindowLogic::SaveAutostartEntry(
-    bool checked, const platform::Result<std::string>& executablePath) {
+    bool checked, const platform::Result<std::string>& executablePath, const std::string& folder) {
     if (!checked) return platform::DeleteAutostartEntry(kAutostartEntryName);
     // An entry without a program to start would start nothing at logon, unseen.
     if (!executablePath) return executablePath.Failure();
-    return platform::WriteAutostartEntry(kAutostartEntryName, *executablePath, m_logFile.Folder());
+    return platform::WriteAutostartEntry(kAutostartEntryName, *executablePath, folder);
 }
 
 std::string MainWindowLogic::EnterAutoStartFolder() {
     if (!HasAutoSwitch()) return kLogFileName;
-    // The profile keeps it where the logon entry cannot (Windows); the entry
-    // itself starts us there where it can, and says where it meant to.
-    std::string folder = m_profile->Load().ValueOr({}).autoStartFolder;
-    if (folder.empty()) folder = platform::AutostartWorkingFolder(kAutostartEntryName);
+    // Where the logon entry starts us already, entering it changes nothing.
+    const std::string folder = StoredAutoStartFolder(m_profile->Load().ValueOr({}));
     if (folder.empty()) return kLogFileName;
     const std::filesystem::path path(reinterpret_cast<const char8_t*>(folder.c_str()));
     std::error_code error;

@@ -374,14 +374,14 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
     const platform::Failure notFound{platform::Operation::FindOwnProgram, ENOENT};
     WithWindow([&](CBoltmenderDlg& dialog) {
         const std::optional<platform::Failure> failure =
-            dialog.Logic().SaveAutostartEntry(true, notFound);
+            dialog.Logic().SaveAutostartEntry(true, notFound, fs::current_path().string());
         QVERIFY(failure);
         const std::string text = AutostartNotSavedText(*failure);
         QCOMPARE(text, std::string("The autostart entry cannot be written: the path of this "
                                    "program cannot be found."));
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
         dialog.Logic().ReportSaveFailure({text});
-        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, notFound));
+        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, notFound, {}));
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(),
@@ -420,8 +420,8 @@ void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
                                environment.AutostartEntryPath().string() +
                                "\": the path of this program holds " + why.toStdString();
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<platform::Failure> failure =
-            dialog.Logic().SaveAutostartEntry(true, program.toStdString());
+        const std::optional<platform::Failure> failure = dialog.Logic().SaveAutostartEntry(
+            true, program.toStdString(), fs::current_path().string());
         QVERIFY(failure);
         QCOMPARE(AutostartNotSavedText(*failure), report);
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
