@@ -22,7 +22,6 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     ~CBoltmenderDlg() override;
 
     MainWindowLogic& Logic() { return m_logic; }
-    const MainWindowLogic& Logic() const { return m_logic; }
 
     // The dialog's cancel command (the Escape key).
     void reject() override;

@@ -24,7 +24,6 @@ class CBoltmenderDlg : public MainWindowView {
     ~CBoltmenderDlg() override;
 
     MainWindowLogic& Logic() { return m_logic; }
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
     int DoModal() override;
 
