@@ -47,7 +47,6 @@ class MainWindowLogic {
     // opens the log file, loads the settings, handles "-auto". False when the
     // log could not be opened: the failure was reported and the dialog ended.
     bool CompleteStartup();
-    bool StartupFailed() const { return m_bStartupFailed; }
 
     // Handles the messages posted to this thread, in order, unless a command
     // waits: those come once its wait is over.

@@ -88,10 +88,14 @@ struct Programs {
 
 // --- The recording view ----------------------------------------------------
 
-// What the window was told, one line each: its kind and its text.
+// What the window was told, one line each: its kind and its text; for an entry
+// of the log box, how many of its oldest lines were to go, and the notice that
+// was to head it then.
 struct Told {
     std::string kind;
     std::string text;
+    int dropped = 0;
+    std::string notice = {};
 };
 
 class RecordingView : public MainWindowView {
@@ -163,9 +167,12 @@ class RecordingView : public MainWindowView {
         Tell(monitoring ? "monitoring" : "idle");
     }
     bool IsStopEnabled() const override { return stopEnabled; }
-    void AppendToLogBox(const std::string& entry, int, const std::string&) override {
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override {
         // The thread's messages wait until a command's wait is over.
         Tell(m_waiting ? "log during a wait" : "log", WithoutTimestamp(entry));
+        told.back().dropped = dropOldestLines;
+        if (dropOldestLines > 0) told.back().notice = notice;
     }
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
                                  MessageButtons buttons) override {
@@ -324,6 +331,12 @@ std::string RestartFailed() {
     return platform::FormatPrintf(Text(IDS_RESTART_FAILED), {Text(IDS_ENDED_AT_ONCE)});
 }
 
+// An entry of one line in the log box, which counts lines, not entries.
+std::string Entry(int number) { return "entry " + std::to_string(number); }
+std::string EntryLine(int number) { return Entry(number) + "\r\n"; }
+// The box passes its bound at the first of these and again at the last.
+constexpr int kEntriesPastTwoDrops = kEventLogMaxLines + 1 + kEventLogDropLines + 1;
+
 // The beginning every monitoring scenario shares.
 std::vector<Told> Started(const Window& run, std::vector<Told> then) {
     std::vector<Told> told{Log(Starting(run)), Said("foreground"), Log(Text(IDS_STARTED)),
@@ -469,6 +482,28 @@ const Scenario kScenarios[] = {
          return std::vector<Told>{Log(failure), Box(failure), Said("end")};
      },
      0, 1},
+    {"OldestLogLinesGoABatchAtATimeUnderTheNotice", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         for (int number = 1; number <= kEntriesPastTwoDrops; ++number) {
+             run.view.logic->LogEvent(Entry(number));
+         }
+         run.Command(IDCANCEL);
+     },
+     [](const Window&) {
+         const std::string notice =
+             ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName});
+         std::vector<Told> told;
+         for (int number = 1; number <= kEntriesPastTwoDrops; ++number) {
+             told.push_back(Log(EntryLine(number)));
+         }
+         // Past the bound, the box goes down to a batch below it, the oldest first.
+         constexpr int kDropped = kEventLogDropLines + 1;
+         told[kEventLogMaxLines] = {"log", EntryLine(kEventLogMaxLines + 1), kDropped, notice};
+         told.back() = {"log", EntryLine(kEntriesPastTwoDrops), kDropped, notice};
+         told.push_back(Said("end"));
+         return told;
+     }},
     {"BrowseAndAbout", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
          run.view.files = {std::string("/a folder/the program"), std::nullopt};
@@ -529,12 +564,17 @@ TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
 
     const std::vector<Told> expected = scenario.expected(run);
     std::string shown;
-    for (const Told& line : run.view.told) shown += "\n  " + line.kind + ": " + line.text;
+    for (const Told& line : run.view.told) {
+        shown += "\n  " + line.kind + ": " + line.text;
+        if (line.dropped > 0) shown += " (" + std::to_string(line.dropped) + " dropped)";
+    }
     ASSERT_EQ(run.view.told.size(), expected.size()) << shown;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(run.view.told[i].kind, expected[i].kind) << i << shown;
         EXPECT_NE(run.view.told[i].text.find(expected[i].text), std::string::npos)
             << i << ": " << expected[i].text << shown;
+        EXPECT_EQ(run.view.told[i].dropped, expected[i].dropped) << i << shown;
+        EXPECT_EQ(run.view.told[i].notice, expected[i].notice) << i << shown;
     }
     EXPECT_EQ(exitCode, scenario.exitCode);
     EXPECT_EQ(saves, scenario.saves);
