@@ -53,11 +53,12 @@ LRESULT CALLBACK DoorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return FALSE;
     std::string token(static_cast<const char*>(data->lpData), data->cbData);
     if (!IsPlainLaunchToken(token)) token.clear();
-    return PostThreadMessage(state->thread,
-                             {state->message, 0, std::make_unique<std::string>(std::move(token)),
-                              std::time(nullptr)})
-               ? TRUE
-               : FALSE;
+    // Posted on the queue itself: <windows.h> names PostThreadMessage for its own.
+    const std::shared_ptr<MessageQueue> queue = state->thread.lock();
+    if (!queue) return FALSE;
+    queue->Post(
+        {state->message, 0, std::make_unique<std::string>(std::move(token)), std::time(nullptr)});
+    return TRUE;
 }
 
 bool RegisterDoorClass() {
