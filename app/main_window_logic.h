@@ -50,7 +50,8 @@ class MainWindowLogic {
 
     // The start-up once the controls, the menu and the icons are in place:
     // opens the log file, loads the settings, handles "-auto". False when the
-    // log could not be opened: the failure was reported and the dialog ended.
+    // log could not be opened: the failure was reported, or the copy already
+    // running in the folder took over, and the dialog ended.
     bool CompleteStartup();
     bool StartupFailed() const { return m_bStartupFailed; }
 
