@@ -97,11 +97,16 @@ class MainWindowLogic {
     void WriteToLogFile(const std::string& text);
 
     void LoadSettings();
-    void SaveSettings();
+    // An explicit save moves the logon folder to this one. A close keeps the
+    // folder already stored unless it turns autostart on, and saves nothing
+    // where the profile could not be read.
+    enum class SettingsSave { Explicit, OnClose };
+    void SaveSettings(SettingsSave save = SettingsSave::Explicit);
     // Writes or removes the logon entry to match `checked`, for the running
-    // program's path as ExecutablePath gave it.
+    // program's path as ExecutablePath gave it, to start in `folder`.
     std::optional<platform::Failure> SaveAutostartEntry(
-        bool checked, const platform::Result<std::string>& executablePath);
+        bool checked, const platform::Result<std::string>& executablePath,
+        const std::string& folder);
     // In the log and in a box: what a save could not keep.
     void ReportSaveFailure(const std::vector<std::string>& failures);
 
@@ -138,6 +143,8 @@ class MainWindowLogic {
     MainWindowView& m_view;
     std::string m_strCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
+    // What the profile holds, as loaded or saved since; none while it could not be read.
+    std::optional<platform::ProfileSettings> m_storedSettings;
     NestedLoops m_loops;
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;

@@ -22,6 +22,8 @@ enum class Operation {
     FindOwnProgram,    // the running program's own file
     WriteAutostart,    // the logon registration
     DeleteAutostart,   // the same, removed
+    ReadProfile,       // the user's settings
+    WriteProfile,      // the same, saved
     OpenInstanceDoor,  // the running copy's door for a later launch
     ReachRunningCopy,  // a later launch asking the running copy for its window
 };
@@ -30,8 +32,8 @@ enum class Operation {
 // ours that refused before the system was asked, the code is 0.
 enum class Circumstance {
     None,
-    // Open: something other than a regular file (a FIFO, a device, a socket),
-    // which could block us or swallow entries.
+    // Open, ReadProfile: something other than a regular file (a FIFO, a
+    // device, a socket), which could block us or swallow entries.
     NotARegularFile,
     // Open of the log: its folder is held by another copy of this program.
     HeldByAnotherCopy,

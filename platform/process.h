@@ -56,12 +56,14 @@ class ProcessHandle {
     // says nothing about whether the process runs.
     Result<State> Wait(std::chrono::milliseconds timeout) const;
 
-    enum class EndOrWake { Ended, Woken, TimedOut, Unwatched };
+    enum class EndOrWake { Ended, Woken, TimedOut };
     // Waits up to the time-out for the process to end or `wake` to be set,
-    // Woken when both have. Unwatched, at once or when the wait fails, where
-    // the end cannot be awaited so (no process, no event, a child tracked by
-    // its pid alone): the caller then has to look at the process itself.
-    EndOrWake WaitForEndOrWake(const WakeEvent& wake, std::chrono::milliseconds timeout) const;
+    // Woken when both have. Failed (Wait), at once or when the wait fails,
+    // where the end cannot be awaited so (no process, no event, a child
+    // tracked by its pid alone): the caller then has to look at the process
+    // itself.
+    Result<EndOrWake> WaitForEndOrWake(const WakeEvent& wake,
+                                       std::chrono::milliseconds timeout) const;
 
     void Close();
 

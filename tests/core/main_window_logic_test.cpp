@@ -271,12 +271,15 @@ class ScriptedProfile : public platform::UserProfile {
   public:
     ScriptedProfile(platform::ProfileSettings stored, int saveError, int& saves)
         : m_stored(std::move(stored)), m_saveError(saveError), m_saves(saves) {}
-    platform::ProfileSettings Load() override { return m_stored; }
-    platform::ProfileSaveResult Save(const platform::ProfileSettings& settings) override {
+    platform::Result<platform::ProfileSettings> Load() override { return m_stored; }
+    std::optional<platform::Failure> Save(const platform::ProfileSettings& settings) override {
         ++m_saves;
-        if (m_saveError != 0) return {m_saveError, "the test's profile"};
+        if (m_saveError != 0) {
+            return platform::Failure{platform::Operation::WriteProfile, m_saveError,
+                                     "the test's profile"};
+        }
         m_stored = settings;
-        return {};
+        return std::nullopt;
     }
 
   private:
@@ -468,7 +471,8 @@ const Scenario kScenarios[] = {
          run.Command(IDCANCEL);
      },
      [](const Window&) {
-         const std::string failure = ProfileNotWrittenText("the test's profile", 5);
+         const std::string failure =
+             ProfileNotWrittenText({platform::Operation::WriteProfile, 5, "the test's profile"});
          return std::vector<Told>{Log(failure), Box(failure), Said("end")};
      },
      0, 1},
