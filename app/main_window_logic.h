@@ -20,10 +20,14 @@
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
 #include "nested_loops.h"
+#include "platform/instance_door.h"
 #include "platform/text_file.h"
 #include "platform/thread_messages.h"
 #include "platform/user_profile.h"
 #include "thread_message_pump.h"
+
+// A later launch in the folder asks for the window (its text the launch's token).
+inline constexpr unsigned WM_SHOW_WINDOW_REQUEST = platform::kUserMessageBase + 3;
 
 class MainWindowLogic {
   public:
@@ -40,12 +44,14 @@ class MainWindowLogic {
     static const char* const kLogFileName;
 
     // Runs the main window to its end; the program's exit code: 0 after a
-    // normal end, 1 when the window could not be made or its start-up failed.
+    // normal end or a hand-over to the copy already running in the folder, 1
+    // when the window could not be made or its start-up failed.
     int RunMainWindow();
 
     // The start-up once the controls, the menu and the icons are in place:
     // opens the log file, loads the settings, handles "-auto". False when the
-    // log could not be opened: the failure was reported and the dialog ended.
+    // log could not be opened: the failure was reported, or the copy already
+    // running in the folder took over, and the dialog ended.
     bool CompleteStartup();
 
     // Handles the messages posted to this thread, in order, unless a command
@@ -109,6 +115,10 @@ class MainWindowLogic {
 
   private:
     bool OpenLogFile(const std::string& fileName);
+    // One copy per folder (main_window_instance.cpp): the door for later
+    // launches, and a launch that finds a copy already there.
+    void OpenInstanceDoor();
+    bool HandOverToRunningCopy(const platform::Failure& refused);
     bool HasAutoSwitch() const;
     void HandleAutoSwitch();
     // With "-auto", changes to the folder the profile keeps for it, if any;
@@ -138,9 +148,13 @@ class MainWindowLogic {
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;
     LogFileWriter m_logFile;
+    // Closed before the lock it is named after goes.
+    platform::InstanceDoor m_door;
     LogBoxLines m_logBoxLines;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
+    // The start-up ended because the copy already running in the folder took over.
+    bool m_bHandedOver = false;
     // Failed relaunches already logged whose box waits for the nested loops to end.
     std::deque<std::string> m_deferredFailures;
 };

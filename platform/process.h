@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
 // to CreateProcessW, which finds the program in it, with our environment and working folder, no
 // inherited handles, and the normal priority class whatever the caller's.
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command);
+
+// Runs `change` while no program is being started, for a change of the
+// environment that our programs inherit: a start on another thread reads it.
+void WhileNoProgramStarts(const std::function<void()>& change);
 
 #ifndef _WIN32
 // Starts words[0], looked up on PATH when it has no slash, with words as its

@@ -73,6 +73,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
+    // A later launch whose folder's copy could not be asked for its window.
+    {MessageId::AlreadyRunningInFolder,
+     "Boltmender Utility is already running in the folder \"%s\", but its window could not be "
+     "brought to the front."},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
     {MessageId::ProfileNotRead,
      "The settings cannot be read from \"%s\": %s. They are kept as they are, and closing the "

@@ -40,6 +40,7 @@ enum class MessageId {
     LogFailuresWhileBoxShown,
     FileInUse,
     FileNotRegular,
+    AlreadyRunningInFolder,
     ProfileNotWritten,
     ProfileNotRead,
     ProfileValueNotRead,

@@ -46,6 +46,8 @@ class CBoltmenderDlg : public MainWindowView {
     void Minimize() override;
     void Restore() override;
     void SetForegroundWindow() override;
+    void BringToFrontForLaunch(const std::string& launchToken) override;
+    std::string LaunchToken() const override;
     void NotifyDesktop(const std::string& text) override;
     void EndDialog(int result) override;
 

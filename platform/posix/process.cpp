@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -177,6 +178,20 @@ void ProcessHandle::Close() {
     m_pidfd.Reset();
 }
 
+namespace {
+
+std::mutex& EnvironmentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+void WhileNoProgramStarts(const std::function<void()>& change) {
+    const std::lock_guard environmentSteady(EnvironmentMutex());
+    change();
+}
+
 Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     if (words.empty() || words.front().empty()) return Failure{Operation::Spawn, ENOENT};
     const auto failed = [&](int error) { return Failure{Operation::Spawn, error, words.front()}; };
@@ -205,6 +220,7 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     }
     pid_t pid = 0;
     if (error == 0) {
+        const std::lock_guard environmentSteady(EnvironmentMutex());
         error = ::posix_spawnp(&pid, argv.front(), actions.Get(), attributes.Get(), argv.data(),
                                environ);
     }

@@ -95,6 +95,9 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
     return command;
 }
 
+// The system copies the environment for a new process under its own lock.
+void WhileNoProgramStarts(const std::function<void()>& change) { change(); }
+
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
     // CreateProcessW may write into the line, so it gets a copy of its own.
     std::wstring line = command.line;

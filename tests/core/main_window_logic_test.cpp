@@ -106,6 +106,8 @@ class RecordingView : public MainWindowView {
     bool autoStart = false;
     bool stopEnabled = false;
     bool iconic = false;
+    // The token this launch was given, for a copy already running in the folder.
+    std::string launchToken;
     // Answers to Yes/No questions, in order; No once they run out.
     std::deque<MessageAnswer> answers;
     // Runs inside the first box, while it is open.
@@ -208,6 +210,11 @@ class RecordingView : public MainWindowView {
         Tell("restore");
     }
     void SetForegroundWindow() override { Tell("foreground"); }
+    void BringToFrontForLaunch(const std::string& launchToken) override {
+        iconic = false;
+        Tell("front for launch", launchToken);
+    }
+    std::string LaunchToken() const override { return launchToken; }
     void NotifyDesktop(const std::string& text) override { Tell("notify", text); }
     void EndDialog(int result) override {
         logic->OnDialogEnded();
