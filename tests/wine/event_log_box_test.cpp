@@ -55,6 +55,8 @@ class LogBoxView : public MainWindowView {
     void Restore() override {}
     void SetForegroundWindow() override {}
     void NotifyDesktop(const std::string&) override {}
+    void BringToFrontForLaunch(const std::string&) override {}
+    std::string LaunchToken() const override { return {}; }
     void EndDialog(int) override {}
 
   private:
