@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.h"
 #include "platform/pending_entries.h"
@@ -15,8 +16,9 @@
 class LogFileWriter {
   public:
     // Takes the lock on the folder the name leads into, then opens the file.
-    // A lock held by another instance fails as the file in use would. A file
-    // that could not be opened is opened again by each Write.
+    // A lock held by another instance fails as the file in use would, with
+    // the circumstance HeldByAnotherCopy. A file that could not be opened is
+    // opened again by each Write.
     [[nodiscard]] std::optional<platform::Failure> Open(const std::string& fileName);
     // Whether this instance holds the folder's lock, whatever became of the file.
     bool HoldsFolder() const { return m_folderLock.IsHeld(); }
@@ -38,6 +40,9 @@ class LogFileWriter {
     // The absolute folder of the log as it was when opened; empty when the
     // working folder could not be told.
     const std::string& Folder() const { return m_folder; }
+
+    // The names of the folder lock held (platform::FolderLock::HeldNames).
+    std::vector<std::string> HeldNames() const { return m_folderLock.HeldNames(); }
 
   private:
     std::optional<platform::Failure> WriteKeptEntries();

@@ -11,10 +11,14 @@ const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
     std::optional<platform::Failure> failure = m_logFile.Open(fileName);
     if (!failure) return true;
+    if (failure->circumstance == platform::Circumstance::HeldByAnotherCopy) {
+        m_bHandedOver = HandOverToRunningCopy(*failure);
+        return false;
+    }
     // At logon nobody may be there to fix the log, and the program is not to
     // stay down for it: it is started all the same, the entries are kept
-    // until the log can be written, and the box follows. Not when another
-    // instance holds the folder, nor when none could be kept out of it.
+    // until the log can be written, and the box follows. Not when no other
+    // instance could be kept out of the folder.
     if (HasAutoSwitch() && m_logFile.HoldsFolder()) {
         ReportLogWriteFailure(*failure);
         return true;

@@ -29,10 +29,11 @@ bool MainWindowLogic::CompleteStartup() {
     // "-auto" with it, is done: nobody may be there at logon to answer.
     const NestedLoops::Scope startup(m_loops, NestedLoops::Kind::Modal);
     if (!OpenLogFile(EnterAutoStartFolder())) {
-        m_bStartupFailed = true;
+        m_bStartupFailed = !m_bHandedOver;
         m_view.EndDialog(IDCANCEL);
         return false;
     }
+    OpenInstanceDoor();
     LoadSettings();
     HandleAutoSwitch();
     return true;
@@ -69,6 +70,10 @@ bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
         } else {
             ShowDeferredFailures();
         }
+        return true;
+    }
+    if (message.message == WM_SHOW_WINDOW_REQUEST) {
+        m_view.BringToFrontForLaunch(message.text ? *message.text : std::string());
         return true;
     }
     if (message.message != WM_MONITOR_NOTIFY) return false;

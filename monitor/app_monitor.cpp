@@ -124,11 +124,14 @@ bool CAppMonitor::LaunchApplication(Shared& shared) {
         throw LaunchErrorText(spawned.Failure());
     }
     const CheckCutter& cutter = *shared.cutter;
-    const ProcessHandle::EndOrWake woke =
+    const platform::Result<ProcessHandle::EndOrWake> woke =
         cutter.cut ? ProcessHandle::EndOrWake::Woken
                    : spawned->WaitForEndOrWake(cutter.event, shared.timings.survival);
     platform::Result<ProcessHandle::State> survived = ProcessHandle::State::Running;
-    if (woke == ProcessHandle::EndOrWake::Woken) {
+    if (!woke) {
+        // Where the end and the cutter cannot be awaited together, the check is not cut short.
+        survived = spawned->Wait(shared.timings.survival);
+    } else if (woke == ProcessHandle::EndOrWake::Woken) {
         // Cut short: an application that has already ended is told as ended.
         survived = spawned->Wait(std::chrono::milliseconds(0));
         if (survived == ProcessHandle::State::Running) {
@@ -137,9 +140,6 @@ bool CAppMonitor::LaunchApplication(Shared& shared) {
         }
     } else if (woke == ProcessHandle::EndOrWake::Ended) {
         survived = ProcessHandle::State::Ended;
-    } else if (woke == ProcessHandle::EndOrWake::Unwatched) {
-        // Where the end and the cutter cannot be awaited together, the check is not cut short.
-        survived = spawned->Wait(shared.timings.survival);
     }
     if (!survived) {
         // It may well be running; closing the handle leaves it be.
@@ -223,15 +223,16 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
             lock.unlock();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 clock.WakeAt(due) - std::chrono::steady_clock::now());
-            const platform::ProcessHandle::EndOrWake woke = shared.m_hProcess.WaitForEndOrWake(
-                shared.stopEvent, std::max(left, std::chrono::milliseconds(0)));
+            const platform::Result<platform::ProcessHandle::EndOrWake> woke =
+                shared.m_hProcess.WaitForEndOrWake(shared.stopEvent,
+                                                   std::max(left, std::chrono::milliseconds(0)));
             lock.lock();
             using EndOrWake = platform::ProcessHandle::EndOrWake;
-            if (woke == EndOrWake::Woken) continue;
-            if (woke == EndOrWake::Unwatched) {
+            if (!woke) {
                 awaitEnd = false;
                 continue;
             }
+            if (woke == EndOrWake::Woken) continue;
             ended = woke == EndOrWake::Ended;
         } else if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
                                                    [&shared] { return shared.m_bStop; })) {

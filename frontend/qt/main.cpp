@@ -9,6 +9,7 @@
 #include "information_option.h"
 #include "platform/standard_descriptors.h"
 #include "platform/termination_signals.h"
+#include "window_activation.h"
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit the write that crosses it would end us at once,
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
     }
     // Before any thread is made. A failure is logged once the log is open.
     (void)platform::CatchTerminationSignals();
+    // Before Qt's platform plugin takes it out of the environment.
+    KeepLaunchToken();
     QtArguments qtArguments(argc, argv);
     QApplication application(qtArguments.Count(), qtArguments.Values());
     SetDesktopIdentity();

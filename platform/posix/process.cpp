@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -150,9 +151,11 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
                              : WaitOnChild(m_pid, deadline);
 }
 
-ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
-                                                         std::chrono::milliseconds timeout) const {
-    if (m_pid <= 0 || !m_pidfd.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
+    const WakeEvent& wake, std::chrono::milliseconds timeout) const {
+    if (m_pid <= 0) return WaitFailed(ECHILD);
+    // No descriptor to wait on: a child known by its pid alone, or no event.
+    if (!m_pidfd.IsValid() || !wake.IsValid()) return WaitFailed(EBADF);
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         pollfd entries[] = {{wake.Descriptor(), POLLIN, 0}, {m_pidfd.Get(), POLLIN, 0}};
@@ -160,11 +163,11 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
         if (ready == 0) return EndOrWake::TimedOut;
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return EndOrWake::Unwatched;
+            return WaitFailed(errno);
         }
         if (entries[0].revents & POLLIN) return EndOrWake::Woken;
         if (entries[1].revents & POLLIN) return EndOrWake::Ended;
-        return EndOrWake::Unwatched;
+        return WaitFailed(((entries[0].revents | entries[1].revents) & POLLNVAL) ? EBADF : EIO);
     }
 }
 
@@ -173,6 +176,20 @@ void ProcessHandle::Close() {
     if (!TryReap(m_pid)) ReapWhenEnded(m_pid);
     m_pid = 0;
     m_pidfd.Reset();
+}
+
+namespace {
+
+std::mutex& EnvironmentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+void WhileNoProgramStarts(const std::function<void()>& change) {
+    const std::lock_guard environmentSteady(EnvironmentMutex());
+    change();
 }
 
 Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
@@ -203,6 +220,7 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     }
     pid_t pid = 0;
     if (error == 0) {
+        const std::lock_guard environmentSteady(EnvironmentMutex());
         error = ::posix_spawnp(&pid, argv.front(), actions.Get(), attributes.Get(), argv.data(),
                                environ);
     }
