@@ -17,9 +17,9 @@ bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
     }
     // At logon nobody may be there to fix the log, and the program is not to
     // stay down for it: it is started all the same, the entries are kept
-    // until the log can be written, and the box follows. Not when no other
-    // instance could be kept out of the folder.
-    if (HasAutoSwitch() && m_logFile.HoldsFolder()) {
+    // until the log can be written, and the box follows. Not when another
+    // writer holds the log, nor when no other instance could be kept out.
+    if (HasAutoSwitch() && m_logFile.HoldsFolder() && !platform::HeldByAnotherWriter(*failure)) {
         ReportLogWriteFailure(*failure);
         return true;
     }

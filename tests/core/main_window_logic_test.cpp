@@ -518,7 +518,12 @@ const Scenario kScenarios[] = {
     {"SessionEndDuringTheStartsWaitCutsItShortAndEndsAfterTheStart", "",
      [](const Programs& p) { return p.LivesLong(); }, 20s, 0,
      [](Window& run) {
-         run.view.whileBusy = [&run] { run.view.logic->OnSessionEnd(); };
+         run.view.whileBusy = [&run] {
+             // Once the program runs, so that it can be ended after the test.
+             EXPECT_TRUE(
+                 test_support::WaitUntil([&run] { return run.programs.Started() == 1; }, 60s));
+             run.view.logic->OnSessionEnd();
+         };
          run.Command(IDC_START);
          run.Until([&run] { return run.view.logic->HasEnded(); });
      },
