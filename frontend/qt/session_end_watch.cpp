@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -57,9 +59,21 @@ bool SessionEndWatch::eventFilter(QObject* watched, QEvent* event) {
 void SessionEndWatch::OnEnd() {
     if (m_hasEnded()) return;
     m_onEnd();
-    // A box, a menu or the file dialog still open is ended with every loop:
-    // nobody is there to answer it.
-    if (m_hasEnded()) QCoreApplication::exit(0);
+    if (m_hasEnded()) CloseWhatIsOpen();
+}
+
+void SessionEndWatch::CloseWhatIsOpen() {
+    // A menu, a box or the file dialog still open is closed, which ends its
+    // loop: nobody is there to answer it. Bounded, should one refuse to go.
+    for (int left = 16; left > 0; --left) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        } else {
+            return;
+        }
+    }
 }
 
 void SessionEndWatch::AtExit() {

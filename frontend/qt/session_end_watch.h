@@ -24,6 +24,7 @@ class SessionEndWatch : public QObject {
 
   private:
     void OnEnd();
+    static void CloseWhatIsOpen();
     static void AtExit();
 
     std::function<void()> m_onEnd;
