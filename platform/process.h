@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class ProcessHandle {
 #ifdef _WIN32
     explicit ProcessHandle(UniqueHandle process);
 #else
-    ProcessHandle(pid_t pid, UniqueFd pidfd);
+    // pidfdError: the system's error code when no pidfd could be had.
+    ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError = 0);
 #endif
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
@@ -61,6 +63,10 @@ class ProcessHandle {
     // the end cannot be awaited so (no process, no event, a child tracked by
     // its pid alone): the caller then has to look at the process itself.
     EndOrWake WaitForEndOrWake(const WakeEvent& wake, std::chrono::milliseconds timeout) const;
+    // Why WaitForEndOrWake cannot wait on the end with `wake`, as a Wait failure
+    // with the code of what could not be made (the event, on POSIX the pidfd);
+    // nothing when it can.
+    std::optional<Failure> EndCannotBeAwaited(const WakeEvent& wake) const;
 
     void Close();
 
@@ -70,6 +76,7 @@ class ProcessHandle {
 #else
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
+    int m_pidfdError = 0;
 #endif
 };
 

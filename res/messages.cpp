@@ -116,6 +116,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
+    // What could not be made to await the application's end; monitoring goes on.
+    {MessageId::EndNotAwaited,
+     "The end of the application cannot be awaited: %s. Until it can, the application is "
+     "checked about every eleven seconds and started again within that time of its end."},
 };
 
 // A name from outside (a path, a program, a variable's value) as an insert: a

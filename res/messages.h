@@ -57,6 +57,7 @@ enum class MessageId {
     UndescribedFailure,
     CutLineEllipsis,
     AutoStartCheckBox,
+    EndNotAwaited,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next

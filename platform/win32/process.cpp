@@ -81,6 +81,12 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
     }
 }
 
+std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) const {
+    if (!m_process.IsValid()) return Failure{Operation::Wait, ERROR_INVALID_HANDLE};
+    if (!wake.IsValid()) return Failure{Operation::Wait, wake.CreationError()};
+    return std::nullopt;
+}
+
 void ProcessHandle::Close() { m_process.Reset(); }
 
 Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
