@@ -33,7 +33,8 @@ enum class Circumstance {
     NotARegularFile,
     // Spawn on Windows: no program was found, the program's path was not
     // quoted and the line goes on past a blank, so each longer part was tried
-    // in vain too.
+    // in vain too, and the path meant holds a blank (a longer part is the
+    // program by its extension, or leads into a folder past the blank).
     UnquotedPathWithBlanks,
     // WriteAutostart: a program path with "%", which launchers read in ways
     // that cannot all be met: dex passes "%%" on as it stands, where GLib and
