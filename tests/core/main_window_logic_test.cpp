@@ -469,11 +469,9 @@ const Scenario kScenarios[] = {
      [](Window& run) {
          run.Command(IDC_START);
          // As the monitor's thread tells it after a relaunch.
-         platform::PostThreadMessage(
-             platform::CurrentThreadQueue(),
-             {WM_MONITOR_NOTIFY, kMonitorEndNotAwaited,
-              std::make_unique<std::string>("the system's words"), std::time(nullptr)});
-         run.view.Wake();
+         platform::CurrentThreadQueue()->Post({WM_MONITOR_NOTIFY, kMonitorEndNotAwaited,
+                                               std::make_unique<std::string>("the system's words"),
+                                               std::time(nullptr)});
          run.Until([&run] { return run.view.told.size() > 4; });
          run.Command(IDC_STOP);
          run.Command(IDCANCEL);
