@@ -126,7 +126,7 @@ void MainWindowLogic::OnAbout() {
 
 void MainWindowLogic::OnClose() {
     if (m_view.IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
-    SaveSettings();
+    SaveSettings(SettingsSave::OnClose);
     m_view.EndDialog(IDCANCEL);
 }
 

@@ -195,15 +195,16 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
             lock.unlock();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 clock.WakeAt(due) - std::chrono::steady_clock::now());
-            const platform::ProcessHandle::EndOrWake woke = shared.m_hProcess.WaitForEndOrWake(
-                shared.stopEvent, std::max(left, std::chrono::milliseconds(0)));
+            const platform::Result<platform::ProcessHandle::EndOrWake> woke =
+                shared.m_hProcess.WaitForEndOrWake(shared.stopEvent,
+                                                   std::max(left, std::chrono::milliseconds(0)));
             lock.lock();
             using EndOrWake = platform::ProcessHandle::EndOrWake;
-            if (woke == EndOrWake::Woken) continue;
-            if (woke == EndOrWake::Unwatched) {
+            if (!woke) {
                 awaitEnd = false;
                 continue;
             }
+            if (woke == EndOrWake::Woken) continue;
             ended = woke == EndOrWake::Ended;
         } else if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
                                                    [&shared] { return shared.m_bStop; })) {

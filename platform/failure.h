@@ -13,24 +13,30 @@ namespace platform {
 
 // What was attempted.
 enum class Operation {
-    Open,             // a file, to append to it
-    Write,            // to an open file
-    LockFolder,       // the one-instance rule's lock
-    Spawn,            // start a program
-    Wait,             // for a process to end
-    StartThread,      // a thread of our own
-    FindOwnProgram,   // the running program's own file
-    WriteAutostart,   // the logon registration
-    DeleteAutostart,  // the same, removed
+    Open,              // a file, to append to it
+    Write,             // to an open file
+    LockFolder,        // the one-instance rule's lock
+    Spawn,             // start a program
+    Wait,              // for a process to end
+    StartThread,       // a thread of our own
+    FindOwnProgram,    // the running program's own file
+    WriteAutostart,    // the logon registration
+    DeleteAutostart,   // the same, removed
+    ReadProfile,       // the user's settings
+    WriteProfile,      // the same, saved
+    OpenInstanceDoor,  // the running copy's door for a later launch
+    ReachRunningCopy,  // a later launch asking the running copy for its window
 };
 
 // What the program knows of a failure beside the system's code; for a rule of
 // ours that refused before the system was asked, the code is 0.
 enum class Circumstance {
     None,
-    // Open: something other than a regular file (a FIFO, a device, a socket),
-    // which could block us or swallow entries.
+    // Open, ReadProfile: something other than a regular file (a FIFO, a
+    // device, a socket), which could block us or swallow entries.
     NotARegularFile,
+    // Open of the log: its folder is held by another copy of this program.
+    HeldByAnotherCopy,
     // Spawn on Windows: no program was found, the program's path was not
     // quoted and the line goes on past a blank, so each longer part was tried
     // in vain too, and the path meant holds a blank (a longer part is the

@@ -74,7 +74,14 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
+    // A later launch whose folder's copy could not be asked for its window.
+    {MessageId::AlreadyRunningInFolder,
+     "Boltmender Utility is already running in the folder \"%s\", but its window could not be "
+     "brought to the front."},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    {MessageId::ProfileNotRead,
+     "The settings cannot be read from \"%s\": %s. They are kept as they are, and closing the "
+     "window saves nothing."},
     // The value's name, where it is, and its type as the system names it.
     {MessageId::ProfileValueNotRead,
      "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
@@ -264,12 +271,21 @@ std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
     return SystemText(ComposeMessage(CommandLineMessage(refusal.error, !detail.empty()), {detail}));
 }
 
+namespace {
+
+// Why a file could not be opened, read or written.
+std::string FileFailureCause(const platform::Failure& failure) {
+    if (failure.circumstance == platform::Circumstance::NotARegularFile) {
+        return ComposeMessage(MessageId::FileNotRegular);
+    }
+    if (platform::HeldByAnotherWriter(failure)) return ComposeMessage(MessageId::FileInUse);
+    return DescribeSystemError(failure.code);
+}
+
+}  // namespace
+
 std::string DescribeFileError(const platform::Failure& failure) {
-    const std::string cause = failure.circumstance == platform::Circumstance::NotARegularFile
-                                  ? ComposeMessage(MessageId::FileNotRegular)
-                              : platform::HeldByAnotherWriter(failure)
-                                  ? ComposeMessage(MessageId::FileInUse)
-                                  : DescribeSystemError(failure.code);
+    const std::string cause = FileFailureCause(failure);
     const std::string& folder = failure.detail;
     if (failure.attempted == platform::Operation::Write) {
         if (folder.empty())
@@ -283,9 +299,14 @@ std::string DescribeFileError(const platform::Failure& failure) {
     return ComposeMessage(MessageId::FileCannotBeOpenedInFolder, {failure.subject, folder, cause});
 }
 
-std::string ProfileNotWrittenText(const std::string& file, int error) {
+std::string ProfileNotWrittenText(const platform::Failure& failure) {
     return ComposeMessage(MessageId::ProfileNotWritten,
-                          {Printable(file), DescribeSystemError(error)});
+                          {Printable(failure.subject), FileFailureCause(failure)});
+}
+
+std::string ProfileNotReadText(const platform::Failure& failure) {
+    return ComposeMessage(MessageId::ProfileNotRead,
+                          {Printable(failure.subject), FileFailureCause(failure)});
 }
 
 std::string AutostartNotSavedText(const platform::Failure& failure) {

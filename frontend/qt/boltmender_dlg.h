@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main_window_logic.h"
+#include "app/woken_main_window_logic.h"
 #include "dialog_builder.h"
 #include "event_log_view.h"
 #include "qt_wake.h"
@@ -21,7 +22,6 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     ~CBoltmenderDlg() override;
 
     MainWindowLogic& Logic() { return m_logic; }
-    const MainWindowLogic& Logic() const { return m_logic; }
 
     // The dialog's cancel command (the Escape key).
     void reject() override;
@@ -47,6 +47,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void Minimize() override;
     void Restore() override;
     void SetForegroundWindow() override;
+    void BringToFrontForLaunch(const std::string& launchToken) override;
+    std::string LaunchToken() const override;
     void NotifyDesktop(const std::string& text) override;
     void EndDialog(int result) override;
 
@@ -66,8 +68,7 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard = false);
     QPoint KeyboardMenuPosition() const;
 
-    QtWake m_wake;
-    MainWindowLogic m_logic;
+    WokenMainWindowLogic<QtWake> m_logic;
     QIcon m_icon;
     // The line last given to the field and what the field made of it, which
     // differ where bytes are not UTF-8: the bytes stand while the field does.

@@ -10,6 +10,7 @@
 #include "display_descriptors.h"
 #include "information_option.h"
 #include "platform/standard_descriptors.h"
+#include "window_activation.h"
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit the write that crosses it would end us at once,
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
         std::cout << *information << std::flush;
         return std::cout ? 0 : 1;
     }
+    // Before Qt's platform plugin takes it out of the environment.
+    KeepLaunchToken();
     QtArguments qtArguments(argc, argv);
     std::optional<DrawingWithoutPassedDescriptors> drawing(std::in_place);
     QApplication application(qtArguments.Count(), qtArguments.Values());

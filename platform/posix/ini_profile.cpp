@@ -119,34 +119,35 @@ const Entry* Find(const Layout& layout, std::string_view key) {
     return found;
 }
 
-// The file's bytes and mode, or the errno of reading it; ENOENT for none.
+// The file's bytes and mode; neither when there is no file.
 struct FileContent {
-    int error = 0;
     std::string bytes;
-    mode_t mode = 0;
+    std::optional<mode_t> mode;
 };
 
-FileContent Unread(int error) {
-    FileContent content;
-    content.error = error;
-    return content;
-}
-
-FileContent ReadProfileFile(const fs::path& file) {
+// Fails (ReadProfile, on `file`) when there is a file but it cannot be read as
+// one; a missing file, or a file on the way where a folder should be, is none.
+Result<FileContent> ReadProfileFile(const fs::path& file) {
+    const auto unread = [&](int error, Circumstance circumstance = Circumstance::None) {
+        return Failure{Operation::ReadProfile, error, file.string(), circumstance};
+    };
     // Not blocking: a FIFO in its place must not hold the window.
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsValid()) return Unread(errno);
+    if (!fd.IsValid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileContent{};
+        return unread(errno);
+    }
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0) return Unread(errno);
-    if (S_ISDIR(status.st_mode)) return Unread(EISDIR);
-    if (!S_ISREG(status.st_mode)) return Unread(EINVAL);
+    if (::fstat(fd.Get(), &status) != 0) return unread(errno);
+    if (S_ISDIR(status.st_mode)) return unread(EISDIR);
+    if (!S_ISREG(status.st_mode)) return unread(0, Circumstance::NotARegularFile);
     FileContent content;
     content.mode = status.st_mode & 07777;
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return Unread(errno);
+        if (count < 0) return unread(errno);
         if (count == 0) return content;
         content.bytes.append(buffer, std::size_t(count));
     }
@@ -236,7 +237,7 @@ int ReplaceFile(const fs::path& file, std::string_view bytes, const FileContent&
         if (!fd.IsValid() && errno != EEXIST) return errno;
     }
     if (!fd.IsValid()) return EEXIST;
-    int error = old.error == 0 && ::fchmod(fd.Get(), old.mode) != 0 ? errno : 0;
+    int error = old.mode && ::fchmod(fd.Get(), *old.mode) != 0 ? errno : 0;
     if (error == 0) error = WriteAll(fd.Get(), bytes);
     if (error == 0 && ::fsync(fd.Get()) != 0) error = errno;
     if (error == 0 && ::close(fd.Release()) != 0) error = errno;
@@ -254,13 +255,13 @@ fs::path IniProfile::File() const {
     return UserConfigHome() / "Fenwyk" / (m_applicationName + ".conf");
 }
 
-ProfileSettings IniProfile::Load() {
+Result<ProfileSettings> IniProfile::Load() {
     m_commandLineBytes.reset();
     m_loadedCommandLine.clear();
-    if (!File().is_absolute()) return {};
-    const FileContent file = ReadProfileFile(File());
-    if (file.error != 0) return {};
-    const Layout layout = LayoutOf(Lines(file.bytes));
+    if (!File().is_absolute()) return ProfileSettings{};
+    const Result<FileContent> file = ReadProfileFile(File());
+    if (!file) return file.Failure();
+    const Layout layout = LayoutOf(Lines(file->bytes));
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
         const IniReading reading = ReadIniValue(entry->stored);
         // A hand-written line that the format would take apart (a list at its
@@ -282,28 +283,30 @@ ProfileSettings IniProfile::Load() {
     // Any value that reads as a non-zero integer counts as checked.
     const Entry* autoStart = Find(layout, kAutoStartKey);
     const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return {m_loadedCommandLine, checked};
+    return ProfileSettings{m_loadedCommandLine, checked};
 }
 
-ProfileSaveResult IniProfile::Save(const ProfileSettings& settings) {
+std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {
     const fs::path file = File();
-    if (!file.is_absolute()) return {ENOENT, file.string()};
+    if (!file.is_absolute()) return Failure{Operation::WriteProfile, ENOENT, file.string()};
     const fs::path target = LinkTarget(file);
-    // The folders and file in the way tell why better than the step that met them.
-    const auto failed = [&](int error) {
-        const int obstacle = FileReplaceError(target);
-        return ProfileSaveResult{obstacle != 0 ? obstacle : error, file.string()};
-    };
-    const FileContent old = ReadProfileFile(target);
+    const Result<FileContent> old = ReadProfileFile(target);
     // One that cannot be read is not replaced: what else it holds would be lost.
-    if (old.error != 0 && old.error != ENOENT) return failed(old.error);
+    if (!old) {
+        return Failure{Operation::WriteProfile, old.Failure().code, file.string(),
+                       old.Failure().circumstance};
+    }
     const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == m_loadedCommandLine;
     const std::string content = WithValues(
-        old.bytes, {{kAutoStartKey, settings.autoStart ? "1" : "0"},
-                    {kCommandLineKey,
-                     keepStoredBytes ? *m_commandLineBytes : IniFormOfText(settings.commandLine)}});
-    if (const int error = ReplaceFile(target, content, old); error != 0) return failed(error);
-    return {0, file.string()};
+        old->bytes, {{kAutoStartKey, settings.autoStart ? "1" : "0"},
+                     {kCommandLineKey, keepStoredBytes ? *m_commandLineBytes
+                                                       : IniFormOfText(settings.commandLine)}});
+    if (const int error = ReplaceFile(target, content, *old); error != 0) {
+        // The folders and file in the way tell why better than the step that met them.
+        const int obstacle = FileReplaceError(target);
+        return Failure{Operation::WriteProfile, obstacle != 0 ? obstacle : error, file.string()};
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<UserProfile> MakeUserProfile(const std::string& applicationName) {

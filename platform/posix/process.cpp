@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -154,9 +155,10 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
                              : WaitOnChild(m_pid, deadline);
 }
 
-ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
-                                                         std::chrono::milliseconds timeout) const {
-    if (m_pid <= 0 || !m_pidfd.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
+    const WakeEvent& wake, std::chrono::milliseconds timeout) const {
+    // No descriptor to wait on: a child known by its pid alone, or no event.
+    if (std::optional<Failure> cannot = EndCannotBeAwaited(wake)) return *cannot;
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         pollfd entries[] = {{wake.Descriptor(), POLLIN, 0}, {m_pidfd.Get(), POLLIN, 0}};
@@ -164,11 +166,11 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
         if (ready == 0) return EndOrWake::TimedOut;
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return EndOrWake::Unwatched;
+            return WaitFailed(errno);
         }
         if (entries[0].revents & POLLIN) return EndOrWake::Woken;
         if (entries[1].revents & POLLIN) return EndOrWake::Ended;
-        return EndOrWake::Unwatched;
+        return WaitFailed(((entries[0].revents | entries[1].revents) & POLLNVAL) ? EBADF : EIO);
     }
 }
 
@@ -185,6 +187,20 @@ void ProcessHandle::Close() {
     m_pid = 0;
     m_pidfd.Reset();
     m_pidfdError = 0;
+}
+
+namespace {
+
+std::mutex& EnvironmentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+void WhileNoProgramStarts(const std::function<void()>& change) {
+    const std::lock_guard environmentSteady(EnvironmentMutex());
+    change();
 }
 
 Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
@@ -215,6 +231,7 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     }
     pid_t pid = 0;
     if (error == 0) {
+        const std::lock_guard environmentSteady(EnvironmentMutex());
         error = ::posix_spawnp(&pid, argv.front(), actions.Get(), attributes.Get(), argv.data(),
                                environ);
     }

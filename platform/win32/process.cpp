@@ -103,9 +103,9 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
     }
 }
 
-ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
-                                                         std::chrono::milliseconds timeout) const {
-    if (!m_process.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
+    const WakeEvent& wake, std::chrono::milliseconds timeout) const {
+    if (std::optional<Failure> cannot = EndCannotBeAwaited(wake)) return *cannot;
     // The event first: when both are signalled, the lower index is reported.
     HANDLE handles[] = {wake.NativeHandle(), m_process.Get()};
     switch (::WaitForMultipleObjects(2, handles, FALSE, WaitMilliseconds(timeout))) {
@@ -116,7 +116,7 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
         case WAIT_TIMEOUT:
             return EndOrWake::TimedOut;
         default:
-            return EndOrWake::Unwatched;
+            return Failure{Operation::Wait, static_cast<int>(::GetLastError())};
     }
 }
 
@@ -137,6 +137,9 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
     command.program = ProgramOf(commandLine);
     return command;
 }
+
+// The system copies the environment for a new process under its own lock.
+void WhileNoProgramStarts(const std::function<void()>& change) { change(); }
 
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
     // CreateProcessW may write into the line, so it gets a copy of its own.
