@@ -77,6 +77,11 @@ void MainWindowLogic::OnStartMonitoring() {
             }
             if (!m_view.IsIconic()) m_view.SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
+            if (const std::optional<platform::Failure>& notAwaited =
+                    m_monitor.EndNotAwaitedAtStart()) {
+                LogEvent(ComposeMessage(MessageId::EndNotAwaited,
+                                        {DescribeSystemError(notAwaited->code)}));
+            }
         } catch (const std::string& text) {
             errorText = text;
         } catch (const std::exception& error) {
@@ -157,6 +162,12 @@ void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std
     // The log's failure box comes after the handling: none holds the
     // notification of a failure back.
     const NestedLoops::Scope handling(m_loops, NestedLoops::Kind::Modal);
+    if (wParam == kMonitorEndNotAwaited) {
+        // Monitoring goes on: said in the log, with no box.
+        LogEvent(ComposeMessage(MessageId::EndNotAwaited, {lParam ? *lParam : std::string()}),
+                 when);
+        return;
+    }
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
     if (wParam == kMonitorRestarted) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));

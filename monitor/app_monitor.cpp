@@ -41,6 +41,7 @@ bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
     }
     m_shared->m_pOwnerThread = std::move(owner);
+    m_endNotAwaitedAtStart.reset();
     SetStopRequest(false);
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
@@ -54,6 +55,9 @@ bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         m_shared->m_hProcess.Close();
         return false;
     }
+    // Told before the thread owns the handle.
+    const std::optional<platform::Failure> endNotAwaited =
+        m_shared->m_hProcess.EndCannotBeAwaited(m_shared->stopEvent);
     platform::Result<std::unique_ptr<platform::WorkerThread>> thread =
         platform::WorkerThread::Start([shared = m_shared] { MonitorThreadProc(shared.get()); });
     if (!thread) {
@@ -62,6 +66,7 @@ bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         throw UnmonitoredStartText(thread.Failure().code);
     }
     m_pMonitorThread = std::move(*thread);
+    m_endNotAwaitedAtStart = endNotAwaited;
     return true;
 }
 
@@ -155,6 +160,21 @@ bool CAppMonitor::LaunchApplication(Shared& shared) {
     return true;
 }
 
+void CAppMonitor::PostIfEndNotAwaited(Shared& shared, std::time_t when) {
+    const std::optional<platform::Failure> failure =
+        shared.m_hProcess.EndCannotBeAwaited(shared.stopEvent);
+    if (!failure) return;
+    std::unique_ptr<std::string> why;
+    try {
+        why = std::make_unique<std::string>(DescribeSystemError(failure->code));
+    } catch (const std::bad_alloc&) {
+        // The receiver takes a null text for a cause it cannot describe; the
+        // relaunch itself succeeded all the same.
+    }
+    platform::PostThreadMessage(shared.m_pOwnerThread,
+                                {WM_MONITOR_NOTIFY, kMonitorEndNotAwaited, std::move(why), when});
+}
+
 void CAppMonitor::CheckApplication(Shared& shared) {
     using platform::ProcessHandle;
     const platform::Result<ProcessHandle::State> state =
@@ -179,11 +199,11 @@ void CAppMonitor::CheckApplication(Shared& shared) {
                 SetStopRequest(shared, true);
                 return;
             }
-            if (!shared.abandoned) {
-                platform::PostThreadMessage(
-                    shared.m_pOwnerThread,
-                    {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, std::time(nullptr)});
-            }
+            if (shared.abandoned) return;
+            const std::time_t restarted = std::time(nullptr);
+            platform::PostThreadMessage(shared.m_pOwnerThread,
+                                        {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, restarted});
+            PostIfEndNotAwaited(shared, restarted);
             return;
         }
     } catch (const std::string& text) {

@@ -40,14 +40,23 @@ enum class Circumstance {
     HeldByAnotherCopy,
     // Spawn on Windows: no program was found, the program's path was not
     // quoted and the line goes on past a blank, so each longer part was tried
-    // in vain too.
+    // in vain too, and the path meant holds a blank (a longer part is the
+    // program by its extension, or leads into a folder past the blank).
     UnquotedPathWithBlanks,
-    // WriteAutostart: a path with "%" needs env to start it, and env takes a
-    // word with "=" for a variable to set.
-    PathWithPercentAndEquals,
+    // WriteAutostart: a program path with "%", which launchers read in ways
+    // that cannot all be met: dex passes "%%" on as it stands, where GLib and
+    // systemd need it for "%".
+    PathWithPercent,
     // WriteAutostart: sessions that start their entries through systemd
     // refuse or alter the path; `detail` holds its characters that cause it.
     PathUnsafeForSystemd,
+    // WriteAutostart: the folder the entry would start the program in (the
+    // subject) holds characters that a launcher alters there: "%" or a quote
+    // (systemd), a backslash or a control character (dex); `detail` holds them.
+    WorkingFolderUnsafe,
+    // WriteAutostart: the subject, the program's path or the working folder,
+    // is not UTF-8, which an entry cannot hold.
+    PathNotUtf8,
 };
 
 struct Failure {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ class ProcessHandle {
 #ifdef _WIN32
     explicit ProcessHandle(UniqueHandle process);
 #else
-    ProcessHandle(pid_t pid, UniqueFd pidfd);
+    // pidfdError: the system's error code when no pidfd could be had.
+    ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError = 0);
 #endif
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
@@ -60,10 +62,14 @@ class ProcessHandle {
     // Waits up to the time-out for the process to end or `wake` to be set,
     // Woken when both have. Failed (Wait), at once or when the wait fails,
     // where the end cannot be awaited so (no process, no event, a child
-    // tracked by its pid alone): the caller then has to look at the process
-    // itself.
+    // tracked by its pid alone; with EndCannotBeAwaited's code): the caller
+    // then has to look at the process itself.
     Result<EndOrWake> WaitForEndOrWake(const WakeEvent& wake,
                                        std::chrono::milliseconds timeout) const;
+    // Why WaitForEndOrWake cannot wait on the end with `wake`, as a Wait failure
+    // with the code of what could not be made (the event, on POSIX the pidfd);
+    // nothing when it can.
+    std::optional<Failure> EndCannotBeAwaited(const WakeEvent& wake) const;
 
     void Close();
 
@@ -73,6 +79,7 @@ class ProcessHandle {
 #else
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
+    int m_pidfdError = 0;
 #endif
 };
 

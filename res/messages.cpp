@@ -5,6 +5,7 @@
 
 #include "platform/message_format.h"
 #include "platform/system_error.h"
+#include "platform/utf8_sequence.h"
 #include "res/resource.h"
 
 namespace {
@@ -87,17 +88,28 @@ constexpr MessageEntry kMessages[] = {
      "unless the setting is changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
-    {MessageId::AutostartPathWithPercentAndEquals,
-     "The autostart entry cannot be written to \"%s\": the path of this program holds both "
-     "\"%%\" and \"=\". An entry starts a program whose path holds \"%%\" through env, which "
-     "would take a path with \"=\" for a variable to set. Move the program to a folder whose path "
-     "holds neither character, then save again."},
+    {MessageId::AutostartPathWithPercent,
+     "The autostart entry cannot be written to \"%s\": the path of this program holds \"%%\", "
+     "which no entry passes to every desktop unchanged: dex, which starts the entries of many "
+     "desktops without systemd, passes on \"%%%%\" where others read it as \"%%\". Move the "
+     "program to a folder whose path holds no \"%%\", then save again."},
     // The insert lists the characters, for example "$" "'" 0x09.
     {MessageId::AutostartPathUnsafeForSystemd,
      "The autostart entry cannot be written to \"%s\": the path of this program holds %s, which "
      "desktops that start their autostart entries through systemd, such as GNOME and KDE, cannot "
      "start. Move the program to a folder whose path holds none of these characters, then save "
      "again."},
+    // The folder, then the characters as above.
+    {MessageId::AutostartWorkingFolderUnsafe,
+     "The autostart entry cannot be written: the folder it would start this program in, where the "
+     "log is kept, is \"%s\", which holds %s. Not every desktop can start a program in a folder "
+     "whose path holds these characters. Save the settings from a folder whose path holds none of "
+     "them."},
+    // The path, each byte that is not UTF-8 written as its code.
+    {MessageId::AutostartPathNotUtf8,
+     "The autostart entry cannot be written: the path \"%s\" holds bytes that are not UTF-8 "
+     "(written here as \\x and their code), and an autostart entry holds UTF-8 only. Use a "
+     "program and a folder whose paths are UTF-8, then save again."},
     {MessageId::ExecutableNotFound,
      "The autostart entry cannot be written: the path of this program cannot be found."},
     {MessageId::UnknownError, "Unknown error %s"},
@@ -135,6 +147,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
+    // What could not be made to await the application's end; monitoring goes on.
+    {MessageId::EndNotAwaited,
+     "The end of the application cannot be awaited: %s. Until it can, the application is "
+     "checked about every eleven seconds and started again within that time of its end."},
 };
 
 // A name from outside (a path, a program, a variable's value) as an insert: a
@@ -154,6 +170,42 @@ std::string Printable(std::string_view name) {
         }
     }
     return printable;
+}
+
+// As Printable, and each byte that is not part of UTF-8 as its code too.
+std::string PrintableUtf8(std::string_view name) {
+    std::string printable;
+    for (std::size_t i = 0; i < name.size();) {
+        const platform::Utf8Sequence sequence =
+            platform::ReadUtf8Sequence(name, i, platform::Surrogates::Refused);
+        if (sequence.complete) {
+            printable += Printable(name.substr(i, sequence.length));
+            i += sequence.length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(name[i]));
+        printable += escaped;
+        ++i;
+    }
+    return printable;
+}
+
+// Characters named in a sentence: control characters by their code, as the
+// character itself would break the line it is named in, the others quoted.
+std::string ListedCharacters(std::string_view characters) {
+    std::string listed;
+    for (const char c : characters) {
+        if (!listed.empty()) listed += ' ';
+        const auto byte = static_cast<unsigned char>(c);
+        char named[8];
+        if (byte < 0x20 || byte == 0x7F)
+            std::snprintf(named, sizeof named, "0x%02X", byte);
+        else
+            std::snprintf(named, sizeof named, "\"%c\"", c);
+        listed += named;
+    }
+    return listed;
 }
 
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
@@ -275,25 +327,16 @@ std::string AutostartNotSavedText(const platform::Failure& failure) {
     }
     const std::string& path = failure.subject;
     switch (failure.circumstance) {
-        case platform::Circumstance::PathWithPercentAndEquals:
-            return ComposeMessage(MessageId::AutostartPathWithPercentAndEquals, {Printable(path)});
-        case platform::Circumstance::PathUnsafeForSystemd: {
-            // Control characters by their code, as the character itself would
-            // break the line it is named in.
-            std::string listed;
-            for (const char c : failure.detail) {
-                if (!listed.empty()) listed += ' ';
-                const auto byte = static_cast<unsigned char>(c);
-                char named[8];
-                if (byte < 0x20 || byte == 0x7F)
-                    std::snprintf(named, sizeof named, "0x%02X", byte);
-                else
-                    std::snprintf(named, sizeof named, "\"%c\"", c);
-                listed += named;
-            }
+        case platform::Circumstance::PathWithPercent:
+            return ComposeMessage(MessageId::AutostartPathWithPercent, {Printable(path)});
+        case platform::Circumstance::PathUnsafeForSystemd:
             return ComposeMessage(MessageId::AutostartPathUnsafeForSystemd,
-                                  {Printable(path), listed});
-        }
+                                  {Printable(path), ListedCharacters(failure.detail)});
+        case platform::Circumstance::WorkingFolderUnsafe:
+            return ComposeMessage(MessageId::AutostartWorkingFolderUnsafe,
+                                  {Printable(path), ListedCharacters(failure.detail)});
+        case platform::Circumstance::PathNotUtf8:
+            return ComposeMessage(MessageId::AutostartPathNotUtf8, {PrintableUtf8(path)});
         default:
             break;
     }

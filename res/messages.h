@@ -46,8 +46,10 @@ enum class MessageId {
     ProfileValueNotRead,
     AutostartNotWritten,
     AutostartNotRemoved,
-    AutostartPathWithPercentAndEquals,
+    AutostartPathWithPercent,
     AutostartPathUnsafeForSystemd,
+    AutostartWorkingFolderUnsafe,
+    AutostartPathNotUtf8,
     ExecutableNotFound,
     UnknownError,
     SystemTextLine,
@@ -62,6 +64,7 @@ enum class MessageId {
     UndescribedFailure,
     CutLineEllipsis,
     AutoStartCheckBox,
+    EndNotAwaited,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QStringList>
 #include <iostream>
+#include <optional>
 
 #include "boltmender_app.h"
 #include "desktop_identity.h"
+#include "display_descriptors.h"
 #include "information_option.h"
 #include "platform/standard_descriptors.h"
 #include "platform/termination_signals.h"
@@ -27,7 +29,9 @@ int main(int argc, char* argv[]) {
     // Before Qt's platform plugin takes it out of the environment.
     KeepLaunchToken();
     QtArguments qtArguments(argc, argv);
+    std::optional<DrawingWithoutPassedDescriptors> drawing(std::in_place);
     QApplication application(qtArguments.Count(), qtArguments.Values());
+    drawing.reset();
     SetDesktopIdentity();
     CBoltmenderApp app(qtArguments.ProgramArguments().join(' '));
     app.InitInstance();

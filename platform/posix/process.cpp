@@ -128,16 +128,20 @@ bool NamesADirectory(const std::string& program) {
 
 }  // namespace
 
-ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd) : m_pid(pid), m_pidfd(std::move(pidfd)) {}
+ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError)
+    : m_pid(pid), m_pidfd(std::move(pidfd)), m_pidfdError(pidfdError) {}
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, 0)), m_pidfd(std::move(other.m_pidfd)) {}
+    : m_pid(std::exchange(other.m_pid, 0)),
+      m_pidfd(std::move(other.m_pidfd)),
+      m_pidfdError(std::exchange(other.m_pidfdError, 0)) {}
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     if (this != &other) {
         Close();
         m_pid = std::exchange(other.m_pid, 0);
         m_pidfd = std::move(other.m_pidfd);
+        m_pidfdError = std::exchange(other.m_pidfdError, 0);
     }
     return *this;
 }
@@ -153,9 +157,8 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
 
 Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
     const WakeEvent& wake, std::chrono::milliseconds timeout) const {
-    if (m_pid <= 0) return WaitFailed(ECHILD);
     // No descriptor to wait on: a child known by its pid alone, or no event.
-    if (!m_pidfd.IsValid() || !wake.IsValid()) return WaitFailed(EBADF);
+    if (std::optional<Failure> cannot = EndCannotBeAwaited(wake)) return *cannot;
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         pollfd entries[] = {{wake.Descriptor(), POLLIN, 0}, {m_pidfd.Get(), POLLIN, 0}};
@@ -171,11 +174,19 @@ Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
     }
 }
 
+std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) const {
+    if (m_pid <= 0) return Failure{Operation::Wait, ECHILD};
+    if (!wake.IsValid()) return Failure{Operation::Wait, wake.CreationError()};
+    if (!m_pidfd.IsValid()) return Failure{Operation::Wait, m_pidfdError};
+    return std::nullopt;
+}
+
 void ProcessHandle::Close() {
     if (m_pid <= 0) return;
     if (!TryReap(m_pid)) ReapWhenEnded(m_pid);
     m_pid = 0;
     m_pidfd.Reset();
+    m_pidfdError = 0;
 }
 
 namespace {
@@ -229,7 +240,9 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     // The child cannot be reaped behind our back before we wait for it, so its
     // pid still names it here. Without a pidfd (no descriptor free, or a kernel
     // without them) the pid alone tracks it: the program runs, so it is started.
-    return ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
+    UniqueFd pidfd(::pidfd_open(pid, 0));
+    const int pidfdError = pidfd.IsValid() ? 0 : errno;
+    return ProcessHandle(pid, std::move(pidfd), pidfdError);
 }
 
 Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {

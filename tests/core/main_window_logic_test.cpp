@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -311,6 +313,8 @@ struct Scenario {
     std::vector<Told> (*expected)(const Window& run);
     int exitCode = 0;
     int saves = 0;
+    // Runs with no descriptor left at times, which a sanitizer's runtime cannot.
+    bool exhaustsDescriptors = false;
     // Runs in the working folder before the window starts.
     void (*prepare)() = nullptr;
 };
@@ -343,6 +347,11 @@ std::string RestartFailed() {
 // The entry of a relaunch whose five seconds the end of the session cut short.
 std::string RestartedBeforeClose() {
     return Text(IDS_TERMINATION_DETECTED) + ComposeMessage(MessageId::RestartedBeforeClose);
+}
+
+// What the log says of a program whose end cannot be awaited, and why.
+std::string EndNotAwaited(const std::string& why) {
+    return ComposeMessage(MessageId::EndNotAwaited, {why});
 }
 
 // An entry of one line in the log box, which counts lines, not entries.
@@ -485,6 +494,46 @@ const Scenario kScenarios[] = {
          return Started(run, {Box(Text(IDS_CONFIRM_CLOSE)), Box(Text(IDS_CONFIRM_CLOSE)),
                               Log(Text(IDS_CLOSED)), Said("end")});
      }},
+    {"AnEndThatCannotBeAwaitedIsLoggedAndMonitoringGoesOn", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         // As the monitor's thread tells it after a relaunch.
+         platform::CurrentThreadQueue()->Post({WM_MONITOR_NOTIFY, kMonitorEndNotAwaited,
+                                               std::make_unique<std::string>("the system's words"),
+                                               std::time(nullptr)});
+         run.Until([&run] { return run.view.told.size() > 4; });
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Log(EndNotAwaited("the system's words")), Log(Text(IDS_STOPPING)),
+                              Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+     }},
+#ifndef _WIN32
+    {"AStartWithNoDescriptorLeftSaysTheEndIsNotAwaited", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         {
+             const test_support::DescriptorLimit exhausted;
+             run.Command(IDC_START);
+         }
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return std::vector<Told>{Log(Starting(run)),
+                                  Said("foreground"),
+                                  Log(Text(IDS_STARTED)),
+                                  Log(EndNotAwaited(DescribeSystemError(EMFILE))),
+                                  Said("monitoring"),
+                                  Log(Text(IDS_STOPPING)),
+                                  Log(Text(IDS_STOPPED)),
+                                  Said("idle"),
+                                  Said("end")};
+     },
+     0, 0, true},
+#endif
     {"SaveThatFailsLogsAndSays", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 5,
      [](Window& run) {
          run.Command(IDC_SAVE_SETTINGS);
@@ -548,7 +597,7 @@ const Scenario kScenarios[] = {
                                   Log(Text(IDS_CLOSED)),
                                   Said("end")};
      },
-     0, 0, [] { std::filesystem::create_directory(MainWindowLogic::kLogFileName); }},
+     0, 0, false, [] { std::filesystem::create_directory(MainWindowLogic::kLogFileName); }},
     {"OldestLogLinesGoABatchAtATimeUnderTheNotice", "",
      [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
@@ -612,6 +661,10 @@ class MainWindowLogicTest : public testing::TestWithParam<Scenario> {
 
 TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
     const Scenario& scenario = GetParam();
+#ifndef _WIN32
+    if (scenario.exhaustsDescriptors && test_support::SanitizerRuntimeLoaded())
+        GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+#endif
     Window run;
     run.programs = {m_dir / "ids", m_dir / "ran-once"};
     run.commandLine = scenario.commandLine(run.programs);

@@ -393,32 +393,43 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
 }
 
 void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo_data() {
-    QTest::addColumn<QString>("program");
-    // The report after the entry's path and ": the path of this program holds ".
+    // The path's bytes, which need not be UTF-8.
+    QTest::addColumn<QByteArray>("program");
+    // The report after "The autostart entry cannot be written"; <entry> stands
+    // for the entry's path.
     QTest::addColumn<QString>("why");
+    const QString holds = " to \"<entry>\": the path of this program holds ";
     const QString systemd =
         ", which desktops that start their autostart entries through systemd, such as GNOME and "
         "KDE, cannot start. Move the program to a folder whose path holds none of these "
         "characters, then save again.";
-    QTest::newRow("dollar, quote and tab") << "/opt/$it's/a\tb/Boltmender"
-                                           << "\"$\" \"'\" 0x09" + systemd;
-    QTest::newRow("line break and backslash") << "/opt/new\nline\\x/Boltmender"
-                                              << "0x0A \"\\\"" + systemd;
-    QTest::newRow("percent and equals")
-        << "/opt/a=b/100%/Boltmender"
-        << "both \"%\" and \"=\". An entry starts a program whose path holds \"%\" through env, "
-           "which would take a path with \"=\" for a variable to set. Move the program to a "
-           "folder whose path holds neither character, then save again.";
+    QTest::newRow("dollar, quote and tab")
+        << QByteArray("/opt/$it's/a\tb/Boltmender") << holds + "\"$\" \"'\" 0x09" + systemd;
+    QTest::newRow("line break and backslash")
+        << QByteArray("/opt/new\nline\\x/Boltmender") << holds + "0x0A \"\\\"" + systemd;
+    QTest::newRow("percent, also with equals")
+        << QByteArray("/opt/a=b/100%/Boltmender")
+        << holds +
+               "\"%\", which no entry passes to every desktop unchanged: dex, which starts the "
+               "entries of many desktops without systemd, passes on \"%%\" where others read it "
+               "as \"%\". Move the program to a folder whose path holds no \"%\", then save again.";
+    QTest::newRow("not UTF-8")
+        << QByteArray("/opt/caf\xe9 \xc3/Boltmender")
+        << QString(
+               ": the path \"/opt/caf\\xE9 \\xC3/Boltmender\" holds bytes that are not UTF-8 "
+               "(written here as \\x and their code), and an autostart entry holds UTF-8 "
+               "only. Use a program and a folder whose paths are UTF-8, then save again.");
 }
 
 // The program's path is given, as the running program cannot be moved there.
 void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
-    QFETCH(QString, program);
+    QFETCH(QByteArray, program);
     QFETCH(QString, why);
     WidgetTestEnvironment environment;
-    const std::string report = "The autostart entry cannot be written to \"" +
-                               environment.AutostartEntryPath().string() +
-                               "\": the path of this program holds " + why.toStdString();
+    const std::string report =
+        "The autostart entry cannot be written" +
+        why.replace("<entry>", QString::fromStdString(environment.AutostartEntryPath().string()))
+            .toStdString();
     WithWindow([&](CBoltmenderDlg& dialog) {
         const std::optional<platform::Failure> failure = dialog.Logic().SaveAutostartEntry(
             true, program.toStdString(), fs::current_path().string());
