@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 #include "app/main_window_logic.h"
@@ -14,6 +15,7 @@
 #include "dialog_builder.h"
 #include "event_log_view.h"
 #include "qt_wake.h"
+#include "session_end_watch.h"
 
 class CBoltmenderDlg : public QDialog, public MainWindowView {
   public:
@@ -79,6 +81,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     QPushButton* m_btnStop = nullptr;
     EventLogView* m_editEventLog = nullptr;
     QCheckBox* m_chkAutoStart = nullptr;
+    // Once the controls exist: the end of the session ends the window.
+    std::optional<SessionEndWatch> m_sessionEnd;
 
     std::vector<BuiltControl> m_controls;
     QString m_strAboutMenu;  // empty when the window has no About item
