@@ -223,8 +223,8 @@ TEST_F(ProcessTest, AnIdentityThatNamesNoRunningProcessOpensNothing) {
     const pid_t pid = child->Pid();
     const platform::Result<platform::ProcessIdentity> identity = child->Identity();
     ASSERT_TRUE(identity);
-    EXPECT_EQ(*identity, (platform::ProcessIdentity{static_cast<std::uint64_t>(pid),
-                                                    StartFieldOf(pid)}));
+    EXPECT_EQ(*identity,
+              (platform::ProcessIdentity{static_cast<std::uint64_t>(pid), StartFieldOf(pid)}));
     const platform::ProcessIdentity others[] = {
         {identity->id, identity->started + 1},
         {identity->id, identity->started - 1},
