@@ -660,25 +660,22 @@ const Scenario kScenarios[] = {
      0, 0, false, [] { std::filesystem::create_directory(MainWindowLogic::kLogFileName); }},
 #ifndef _WIN32
     // The private runtime folder, where the door would be, is a file.
-    {"ADoorThatCannotBeOpenedIsLoggedAndMonitoringGoesOn", "-auto",
+    {"ADoorThatCannotBeOpenedIsLoggedAndMonitoringGoesOn", "",
      [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
+         run.Command(IDC_START);
          run.Command(IDC_STOP);
          run.Command(IDCANCEL);
      },
      [](const Window& run) {
          const std::string folder =
              (run.programs.ids.parent_path() / "runtime" / "Boltmender").string();
-         return std::vector<Told>{
-             Log(InstanceDoorNotOpenedText({platform::Operation::OpenInstanceDoor, EPERM, folder})),
-             Said("minimize"),
-             Log(Starting(run)),
-             Log(Text(IDS_STARTED)),
-             Said("monitoring"),
-             Log(Text(IDS_STOPPING)),
-             Log(Text(IDS_STOPPED)),
-             Said("idle"),
-             Said("end")};
+         std::vector<Told> told{Log(
+             InstanceDoorNotOpenedText({platform::Operation::OpenInstanceDoor, EPERM, folder}))};
+         const std::vector<Told> then = Started(
+             run, {Log(Text(IDS_STOPPING)), Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+         told.insert(told.end(), then.begin(), then.end());
+         return told;
      },
      0, 0, false, [] { test_support::WriteFile("../runtime/Boltmender", "not a folder"); }},
 #endif
