@@ -42,6 +42,8 @@ enum class MessageId {
     FileNotRegular,
     ProfileNotWritten,
     ProfileValueNotRead,
+    ProfileValueTooLong,
+    ProfileValueTooLongInUtf16Units,
     AutostartNotWritten,
     AutostartNotRemoved,
     AutostartPathWithPercentAndEquals,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/posix/ini_value.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
@@ -256,11 +257,13 @@ fs::path IniProfile::File() const {
 
 ProfileSettings IniProfile::Load() {
     m_commandLineBytes.reset();
-    m_loadedCommandLine.clear();
+    m_commandLineUnread = false;
+    m_unread.clear();
     if (!File().is_absolute()) return {};
     const FileContent file = ReadProfileFile(File());
     if (file.error != 0) return {};
     const Layout layout = LayoutOf(Lines(file.bytes));
+    std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
         const IniReading reading = ReadIniValue(entry->stored);
         // A hand-written line that the format would take apart (a list at its
@@ -270,19 +273,26 @@ ProfileSettings IniProfile::Load() {
         const bool takenApart = reading.kind != IniReading::Kind::Text ||
                                 (entry->written.find_first_of(";\"") != std::string_view::npos &&
                                  IniFormOfText(reading.text) != entry->written);
-        if (!IsUtf8(entry->written)) {
+        const std::string_view line = takenApart ? entry->written : std::string_view(reading.text);
+        if (CommandLineLength(line) > CommandLineLimit()) {
+            // No program could be given it; held in the field it would only
+            // cost the window its memory.
+            m_commandLineUnread = true;
+            m_unread.push_back(
+                {std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
+        } else if (!IsUtf8(entry->written)) {
             // Bytes that are not text pass on to the program as they are, and
             // are never saved over unless the line is edited.
             m_commandLineBytes = std::string(entry->written);
-            m_loadedCommandLine = *m_commandLineBytes;
+            commandLine = *m_commandLineBytes;
         } else {
-            m_loadedCommandLine = takenApart ? std::string(entry->written) : reading.text;
+            commandLine = line;
         }
     }
     // Any value that reads as a non-zero integer counts as checked.
     const Entry* autoStart = Find(layout, kAutoStartKey);
     const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return {m_loadedCommandLine, checked};
+    return {std::move(commandLine), checked};
 }
 
 ProfileSaveResult IniProfile::Save(const ProfileSettings& settings) {
@@ -297,12 +307,15 @@ ProfileSaveResult IniProfile::Save(const ProfileSettings& settings) {
     const FileContent old = ReadProfileFile(target);
     // One that cannot be read is not replaced: what else it holds would be lost.
     if (old.error != 0 && old.error != ENOENT) return failed(old.error);
-    const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == m_loadedCommandLine;
-    const std::string content = WithValues(
-        old.bytes, {{kAutoStartKey, settings.autoStart ? "1" : "0"},
-                    {kCommandLineKey,
-                     keepStoredBytes ? *m_commandLineBytes : IniFormOfText(settings.commandLine)}});
+    const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == *m_commandLineBytes;
+    std::vector<NewValue> values = {{kAutoStartKey, settings.autoStart ? "1" : "0"}};
+    if (!m_commandLineUnread || !settings.commandLine.empty()) {
+        values.push_back({kCommandLineKey, keepStoredBytes ? *m_commandLineBytes
+                                                           : IniFormOfText(settings.commandLine)});
+    }
+    const std::string content = WithValues(old.bytes, values);
     if (const int error = ReplaceFile(target, content, old); error != 0) return failed(error);
+    if (!settings.commandLine.empty()) m_commandLineUnread = false;
     return {0, file.string()};
 }
 

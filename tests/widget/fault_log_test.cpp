@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include <numeric>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/posix/unique_fd.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
@@ -49,7 +49,7 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
         return EventLogEntries(dialog).count(restarted) >= 4;
     };
     RunModal(dialog, [&] {
-        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
         Control<QPushButton>(dialog, "IDC_START")->click();
         QVERIFY(ShowsMonitoring(dialog));
         QTRY_VERIFY_WITH_TIMEOUT(restartedFourTimes(), 60000);
@@ -153,7 +153,7 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
                  .arg(QString::fromStdString(fs::current_path().string())));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
     QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
-    QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+    QVERIFY(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
     QVERIFY(ShowsIdle(dialog));
     if (reader.IsValid()) {
         char byte;

@@ -1,7 +1,6 @@
 // The window with a profile it cannot read, folders it cannot write to, and a
 // profile written by hand with control characters in it.
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
 #include "res/messages.h"
@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QLineEdit* Field(const CBoltmenderDlg& dialog) {
-    return Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+LongLineEdit* Field(const CBoltmenderDlg& dialog) {
+    return Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
 }
 QCheckBox* AutoStartCheck(const CBoltmenderDlg& dialog) {
     return Control<QCheckBox>(dialog, "IDC_AUTO_START");

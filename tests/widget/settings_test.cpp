@@ -1,10 +1,10 @@
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
 #include "scoped_environment.h"
@@ -29,7 +29,7 @@ class SettingsTest : public QObject {
 void SettingsTest::firstRunShowsTheDefaults() {
     WidgetTestEnvironment environment;
     WithWindow([](CBoltmenderDlg& dialog) {
-        QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+        QVERIFY(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
         QVERIFY(!Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked());
     });
     QVERIFY(!fs::exists(environment.ProfilePath()));
@@ -54,7 +54,7 @@ void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne() {
     environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=" + stored.toStdString() +
                              "\n");
     WithWindow([&](CBoltmenderDlg& dialog) {
-        QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
+        QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
         QCOMPARE(Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked(), checked);
         dialog.Logic().SaveSettings();
     });
@@ -110,11 +110,11 @@ void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {
     for (const QString& line : lines) {
         WidgetTestEnvironment environment;
         WithWindow([&](CBoltmenderDlg& dialog) {
-            Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
+            Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
             dialog.Logic().SaveSettings();
         });
         WithWindow([&](CBoltmenderDlg& dialog) {
-            QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
+            QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
         });
     }
 }
@@ -143,7 +143,7 @@ void SettingsTest::profileAndAutostartEntryShareOneConfigFolder() {
             : std::optional(
                   configured.replace("<DIR>", QString::fromStdString(dir.string())).toStdString()));
     WithWindow([&](CBoltmenderDlg& dialog) {
-        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.Logic().SaveSettings();
     });
