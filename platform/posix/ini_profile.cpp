@@ -50,13 +50,23 @@ struct Line {
     std::string_view end;  // "\n", "\r", "\r\n", or nothing at the end of the file
 };
 
+// Without find_first_of, which looks its set up again at every byte.
+bool HoldsSemicolonOrQuote(std::string_view text) {
+    for (const char c : text) {
+        if (c == ';' || c == '"') return true;
+    }
+    return false;
+}
+
 // A CR ends a line as an LF does.
 std::vector<Line> Lines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const std::size_t stop = content.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
+        // Not find_first_of: a line of megabytes took milliseconds for each.
+        std::size_t stop = start;
+        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n') ++stop;
+        if (stop == content.size()) {
             lines.push_back({content.substr(start), {}});
             break;
         }
@@ -271,7 +281,7 @@ ProfileSettings IniProfile::Load() {
         // is taken as written; its escapes, and lines we wrote, as the format
         // reads them.
         const bool takenApart = reading.kind != IniReading::Kind::Text ||
-                                (entry->written.find_first_of(";\"") != std::string_view::npos &&
+                                (HoldsSemicolonOrQuote(entry->written) &&
                                  IniFormOfText(reading.text) != entry->written);
         const std::string_view line = takenApart ? entry->written : std::string_view(reading.text);
         if (CommandLineLength(line) > CommandLineLimit()) {
