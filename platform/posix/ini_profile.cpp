@@ -153,6 +153,8 @@ FileContent ReadProfileFile(const fs::path& file) {
     if (!S_ISREG(status.st_mode)) return Unread(EINVAL);
     FileContent content;
     content.mode = status.st_mode & 07777;
+    // Read into its size at once: a file of megabytes is not copied as it grows.
+    content.bytes.reserve(std::size_t(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
