@@ -30,6 +30,8 @@ windows_program=$(realpath -m "$windows_build/frontend/win32/Boltmender.exe")
 windows_sleepers=("$(realpath -m "$windows_build/bench/windowless_sleeper.exe")"
     "$(realpath -m "$windows_build/bench/sleeper.exe")")
 plain_window=$(realpath -m "$windows_build/bench/plain_window.exe")
+# What Win32 itself says of a window, where the tests' probe is built.
+window_probe=$(realpath -m "$windows_build/tests/wine/window_probe.exe")
 # The Windows targets, on Windows' own 2 per minute of a check (about 5.5).
 readonly minimized_target=30
 
@@ -120,15 +122,25 @@ thread_rate() {
     awk -v d=$((snap_cs[$1] - ${first_cs[$1]:-0})) -v s="$seconds" 'BEGIN { printf "%.1f", d * 60 / s }'
 }
 
+# What Win32 says of the window titled <title>: whether it is minimized, which
+# control has the focus and which shows the thread's caret (a blinking caret
+# wakes its thread twice a second).
+win32_view() {
+    local probe=(wine "$window_probe")
+    printf 'iconic %s, focus on %s, caret %s' "$("${probe[@]}" iconic "$1" 2>/dev/null | tr -d '\r')" \
+        "$("${probe[@]}" focus "$1" 2>/dev/null | tr -d '\r')" "$("${probe[@]}" caret "$1" 2>/dev/null | tr -d '\r')"
+}
+
 # Counts <label>'s switches over one period and, with a wine <server>, the
 # server's and its clients'; leaves the program's rate in last_rate.
 measure_period() {
-    local label=$1 pid=$2 server=$3 server_before clients_before
+    local label=$1 pid=$2 server=$3 title=$4 server_before clients_before
     [[ -n "$server" ]] && server_before=$(awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$server"/task/*/status) && clients_before=$(prefix_processes)
     count_switches "$label" "$pid"
     # The window's thread: the process's first (under Wine, the program's main thread).
     last_window_rate=$(thread_rate "$pid")
     if [[ -n "$server" ]]; then
+        [[ ! -f "$window_probe" ]] || echo "  as Win32 sees it at the end: $(win32_view "$title")"
         echo "  wine server: $(awk -v b="$server_before" -v s="$seconds" '/ctxt_switches/ { n += $2 } END { printf "%.1f", (n - b) * 60 / s }' /proc/"$server"/task/*/status) per minute; its clients meanwhile, switches per minute:"
         process_rates "$clients_before" "$(prefix_processes)"
     fi
@@ -138,24 +150,25 @@ measure_period() {
 # Measures <label>'s process <pid>, window <main>, minimized as it is, then
 # shown, then minimized again; the rows go to the summary: all threads' rates
 # and, in brackets, the window's thread's.
-declare -a summary=()
+declare -a summary=() windows_minimized=()
 measure_window() {
-    local label=$1 pid=$2 window=$3 server=${4:-} minimized shown again
+    local label=$1 pid=$2 window=$3 server=${4:-} title=${5:-} minimized shown again
     echo "$label, window minimized ($(x_wm_state "$window")), $(is_active "$window"):"
-    measure_period "$label" "$pid" "$server"
+    measure_period "$label" "$pid" "$server" "$title"
     minimized="$last_rate ($last_window_rate)"
     x_activate "$window" || fail "$label's window could not be shown"
     sleep 2
     echo "$label, window shown and active:"
-    measure_period "$label" "$pid" "$server"
+    measure_period "$label" "$pid" "$server" "$title"
     shown="$last_rate ($last_window_rate)"
     xdotool windowminimize "$window"
     x_wait_wm_state "$window" Iconic 30 || fail "$label's window did not minimize"
     sleep 2
     echo "$label, window minimized again after having had the focus, $(is_active "$window"):"
-    measure_period "$label" "$pid" "$server"
+    measure_period "$label" "$pid" "$server" "$title"
     again="$last_rate ($last_window_rate)"
-    summary+=("$(printf '%-44s %18s %18s %18s  %s' "$label" "$minimized" "$shown" "$again" "$(memory "$pid")")")
+    summary+=("$(printf '%-62s %14s %16s %16s  %s' "$label" "$minimized" "$shown" "$again" "$(memory "$pid")")")
+    [[ "$label" != Boltmender.exe* ]] || windows_minimized+=("${minimized%% *}" "${again%% *}")
 }
 
 echo "Program at rest: ${seconds} s a period, Xvfb $DISPLAY with openbox, $(nproc) processors"
@@ -196,7 +209,7 @@ windows_setup() {
     wait_for_entry "The application was started successfully." 60 || fail "the Windows program did not start the sleeper"
     sleep 2
     server=$(our_wineserver) || fail "no wine server for $WINEPREFIX"
-    measure_window "Boltmender.exe (Wine), $label" "$windows_pid" "$main" "$server"
+    measure_window "Boltmender.exe (Wine), $label" "$windows_pid" "$main" "$server" "$main_title"
     kill "$windows_pid"
     x_wait_exit "$windows_pid" || true
 
@@ -208,7 +221,7 @@ windows_setup() {
         xdotool windowminimize "$plain"
         x_wait_wm_state "$plain" Iconic 30 || fail "the plain window did not minimize"
         sleep 2
-        measure_window "plain Win32 window (Wine)" "$plain_pid" "$plain" "$server"
+        measure_window "plain Win32 window (Wine)" "$plain_pid" "$plain" "$server" "Plain Win32 Window"
         kill "$plain_pid"
         x_wait_exit "$plain_pid" || true
     fi
@@ -232,6 +245,11 @@ fi
 
 echo
 echo "switches per minute, all threads (the window's thread):"
-printf '%-44s %18s %18s %18s  %s\n' "" minimized shown "minimized again" "memory at the end"
+printf '%-62s %14s %16s %16s  %s\n' "" minimized shown "minimized again" "memory at the end"
 printf '%s\n' "${summary[@]}"
+if ((${#windows_minimized[@]})); then
+    printf 'Boltmender.exe minimized, worst of %d periods in %d set-ups: %s per minute\n' \
+        "${#windows_minimized[@]}" $((${#windows_minimized[@]} / 2)) \
+        "$(printf '%s\n' "${windows_minimized[@]}" | sort -n | tail -1)"
+fi
 echo "Target: Boltmender.exe minimized with the focus at most $minimized_target per minute"
