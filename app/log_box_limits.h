@@ -10,9 +10,9 @@ inline constexpr int kEventLogMaxLines = 2000;
 // Lines dropped at once when the box is past its bound.
 inline constexpr int kEventLogDropLines = 100;
 
-// How many of the box's oldest `lines` go once it holds more than `maxLines`:
-// down to kEventLogDropLines fewer than the bound, keeping one at least.
-constexpr int EventLogLinesToDrop(int lines, int maxLines) {
-    if (lines <= maxLines) return 0;
-    return lines - (maxLines > kEventLogDropLines ? maxLines - kEventLogDropLines : 1);
+// How many of the box's oldest `lines` go once it holds more than
+// kEventLogMaxLines: down to kEventLogDropLines fewer than the bound.
+constexpr int EventLogLinesToDrop(int lines) {
+    static_assert(kEventLogMaxLines > kEventLogDropLines);
+    return lines <= kEventLogMaxLines ? 0 : lines - (kEventLogMaxLines - kEventLogDropLines);
 }

@@ -7,7 +7,7 @@ int LogBoxLines::Add(std::string_view text) {
         m_bLastLineOpen = !lineBreak;
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
-    const int drop = EventLogLinesToDrop(m_lines, m_maxLines);
+    const int drop = EventLogLinesToDrop(m_lines);
     m_lines -= drop;
     return drop;
 }

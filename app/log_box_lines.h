@@ -13,15 +13,12 @@
 // and says when the oldest are to go, a batch at a time.
 class LogBoxLines {
   public:
-    explicit LogBoxLines(int maxLines = kEventLogMaxLines) : m_maxLines(maxLines) {}
-
     // Counts the lines `text` adds to the box (each line break, CR LF, a lone
     // CR or a lone LF, ends one; a last line without one is continued by the
     // next text); how many of the oldest lines go now.
     int Add(std::string_view text);
 
   private:
-    int m_maxLines;
     int m_lines = 0;
     bool m_bLastLineOpen = false;
 };

@@ -17,7 +17,7 @@ std::optional<platform::Failure> LogFileWriter::Open(const std::string& fileName
         locked && platform::FolderLock::HeldElsewhere(*locked)) {
         // Reported as an Open of the log, which is what the user asked for.
         return platform::Failure{platform::Operation::Open, locked->code, fileName,
-                                 platform::Circumstance::None, m_folder};
+                                 platform::Circumstance::HeldByAnotherCopy, m_folder};
     }
     return m_file.Open(fileName);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.h"
 #include "platform/pending_entries.h"
@@ -15,7 +16,8 @@
 class LogFileWriter {
   public:
     // Takes the lock on the folder the name leads into, then opens the file.
-    // A lock held by another instance fails as the file in use would.
+    // A lock held by another instance fails as the file in use would, with
+    // the circumstance HeldByAnotherCopy.
     [[nodiscard]] std::optional<platform::Failure> Open(const std::string& fileName);
 
     // Writes what is still kept, in order, then the entry; the first that
@@ -32,6 +34,9 @@ class LogFileWriter {
     // The absolute folder of the log as it was when opened; empty when the
     // working folder could not be told.
     const std::string& Folder() const { return m_folder; }
+
+    // The names of the folder lock held (platform::FolderLock::HeldNames).
+    std::vector<std::string> HeldNames() const { return m_folderLock.HeldNames(); }
 
   private:
     std::optional<platform::Failure> WriteKeptEntries();

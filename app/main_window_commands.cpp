@@ -68,6 +68,11 @@ void MainWindowLogic::OnStartMonitoring() {
             RunWhileBusy([&] { m_monitor.Start(commandLine, userInterface); });
             if (!m_view.IsIconic()) m_view.SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
+            if (const std::optional<platform::Failure>& notAwaited =
+                    m_monitor.EndNotAwaitedAtStart()) {
+                LogEvent(ComposeMessage(MessageId::EndNotAwaited,
+                                        {DescribeSystemError(notAwaited->code)}));
+            }
         } catch (const std::string& text) {
             errorText = text;
         } catch (const std::exception& error) {
@@ -121,7 +126,7 @@ void MainWindowLogic::OnAbout() {
 
 void MainWindowLogic::OnClose() {
     if (m_view.IsStopEnabled() && !ConfirmCloseWhileMonitoring()) return;
-    SaveSettings();
+    SaveSettings(SettingsSave::OnClose);
     m_view.EndDialog(IDCANCEL);
 }
 
@@ -142,6 +147,12 @@ bool MainWindowLogic::ConfirmCloseWhileMonitoring() {
 
 void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                                       std::time_t when) {
+    if (wParam == kMonitorEndNotAwaited) {
+        // Monitoring goes on: said in the log, with no box.
+        LogEvent(ComposeMessage(MessageId::EndNotAwaited, {lParam ? *lParam : std::string()}),
+                 when);
+        return;
+    }
     std::string text = LoadResourceString(IDS_TERMINATION_DETECTED);
     if (wParam == kMonitorRestarted) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));

@@ -11,6 +11,10 @@ const char* const MainWindowLogic::kLogFileName = "Boltmender.log";
 bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
     std::optional<platform::Failure> failure = m_logFile.Open(fileName);
     if (!failure) return true;
+    if (failure->circumstance == platform::Circumstance::HeldByAnotherCopy) {
+        m_bHandedOver = HandOverToRunningCopy(*failure);
+        return false;
+    }
     ReportFileError(*failure);
     return false;
 }

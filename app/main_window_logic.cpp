@@ -26,10 +26,11 @@ int MainWindowLogic::RunMainWindow() {
 
 bool MainWindowLogic::CompleteStartup() {
     if (!OpenLogFile(EnterAutoStartFolder())) {
-        m_bStartupFailed = true;
+        m_bStartupFailed = !m_bHandedOver;
         m_view.EndDialog(IDCANCEL);
         return false;
     }
+    OpenInstanceDoor();
     LoadSettings();
     HandleAutoSwitch();
     return true;
@@ -61,6 +62,10 @@ void MainWindowLogic::DeliverThreadMessages() {
 bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     if (message.message == WM_MODAL_LOOPS_ENDED) {
         ShowDeferredFailures();
+        return true;
+    }
+    if (message.message == WM_SHOW_WINDOW_REQUEST) {
+        m_view.BringToFrontForLaunch(message.text ? *message.text : std::string());
         return true;
     }
     if (message.message != WM_MONITOR_NOTIFY) return false;

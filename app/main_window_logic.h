@@ -20,10 +20,14 @@
 #include "main_window_view.h"
 #include "monitor/app_monitor.h"
 #include "nested_loops.h"
+#include "platform/instance_door.h"
 #include "platform/text_file.h"
 #include "platform/thread_messages.h"
 #include "platform/user_profile.h"
 #include "thread_message_pump.h"
+
+// A later launch in the folder asks for the window (its text the launch's token).
+inline constexpr unsigned WM_SHOW_WINDOW_REQUEST = platform::kUserMessageBase + 3;
 
 class MainWindowLogic {
   public:
@@ -40,14 +44,15 @@ class MainWindowLogic {
     static const char* const kLogFileName;
 
     // Runs the main window to its end; the program's exit code: 0 after a
-    // normal end, 1 when the window could not be made or its start-up failed.
+    // normal end or a hand-over to the copy already running in the folder, 1
+    // when the window could not be made or its start-up failed.
     int RunMainWindow();
 
     // The start-up once the controls, the menu and the icons are in place:
     // opens the log file, loads the settings, handles "-auto". False when the
-    // log could not be opened: the failure was reported and the dialog ended.
+    // log could not be opened: the failure was reported, or the copy already
+    // running in the folder took over, and the dialog ended.
     bool CompleteStartup();
-    bool StartupFailed() const { return m_bStartupFailed; }
 
     // Handles the messages posted to this thread, in order, unless a command
     // waits: those come once its wait is over.
@@ -91,11 +96,16 @@ class MainWindowLogic {
     void WriteToLogFile(const std::string& text);
 
     void LoadSettings();
-    void SaveSettings();
+    // An explicit save moves the logon folder to this one. A close keeps the
+    // folder already stored unless it turns autostart on, and saves nothing
+    // where the profile could not be read.
+    enum class SettingsSave { Explicit, OnClose };
+    void SaveSettings(SettingsSave save = SettingsSave::Explicit);
     // Writes or removes the logon entry to match `checked`, for the running
-    // program's path as ExecutablePath gave it.
+    // program's path as ExecutablePath gave it, to start in `folder`.
     std::optional<platform::Failure> SaveAutostartEntry(
-        bool checked, const platform::Result<std::string>& executablePath);
+        bool checked, const platform::Result<std::string>& executablePath,
+        const std::string& folder);
     // In the log and in a box: what a save could not keep.
     void ReportSaveFailure(const std::vector<std::string>& failures);
 
@@ -105,6 +115,10 @@ class MainWindowLogic {
 
   private:
     bool OpenLogFile(const std::string& fileName);
+    // One copy per folder (main_window_instance.cpp): the door for later
+    // launches, and a launch that finds a copy already there.
+    void OpenInstanceDoor();
+    bool HandOverToRunningCopy(const platform::Failure& refused);
     bool HasAutoSwitch() const;
     void HandleAutoSwitch();
     // With "-auto", changes to the folder the profile keeps for it, if any;
@@ -128,13 +142,19 @@ class MainWindowLogic {
     MainWindowView& m_view;
     std::string m_strCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
+    // What the profile holds, as loaded or saved since; none while it could not be read.
+    std::optional<platform::ProfileSettings> m_storedSettings;
     NestedLoops m_loops;
     ThreadMessagePump m_pump;
     CAppMonitor m_monitor;
     LogFileWriter m_logFile;
+    // Closed before the lock it is named after goes.
+    platform::InstanceDoor m_door;
     LogBoxLines m_logBoxLines;
     bool m_bEnded = false;
     bool m_bStartupFailed = false;
+    // The start-up ended because the copy already running in the folder took over.
+    bool m_bHandedOver = false;
     // Failed relaunches already logged whose box waits for the nested loops to end.
     std::deque<std::string> m_deferredFailures;
 };

@@ -12,46 +12,68 @@ namespace {
 // The entry's name stays the same whatever the executable is called.
 const std::string kAutostartEntryName = "Boltmender";
 
+// Where "-auto" starts as stored: the profile keeps it where the logon entry
+// cannot (Windows); the entry itself says it where it can. Empty when neither does.
+std::string StoredAutoStartFolder(const platform::ProfileSettings& stored) {
+    if (!stored.autoStartFolder.empty()) return stored.autoStartFolder;
+    return platform::AutostartWorkingFolder(kAutostartEntryName);
+}
+
 }  // namespace
 
 void MainWindowLogic::LoadSettings() {
-    const platform::ProfileSettings settings = m_profile->Load();
+    const platform::Result<platform::ProfileSettings> loaded = m_profile->Load();
+    const platform::ProfileSettings settings = loaded.ValueOr({});
     m_view.SetCommandLineText(settings.commandLine);
     m_view.SetAutoStartChecked(settings.autoStart);
+    if (loaded) {
+        m_storedSettings = *loaded;
+    } else {
+        // Shown empty, but kept for the user to mend: a close saves nothing over it.
+        LogError(ProfileNotReadText(loaded.Failure()));
+    }
     // Shown empty, but not gone: the log says which value and why.
     for (const platform::UnreadProfileValue& value : m_profile->UnreadValues()) {
         LogError(UnreadProfileValueText(value));
     }
 }
 
-void MainWindowLogic::SaveSettings() {
+void MainWindowLogic::SaveSettings(SettingsSave save) {
+    const bool onClose = save == SettingsSave::OnClose;
+    // Nobody has seen what it holds: a close replaces neither it nor the
+    // logon entry that goes with it.
+    if (onClose && !m_storedSettings) return;
     const bool checked = m_view.IsAutoStartChecked();
+    // Closing a copy opened elsewhere must not move where the next logon logs.
+    std::string folder = onClose && checked && m_storedSettings->autoStart
+                             ? StoredAutoStartFolder(*m_storedSettings)
+                             : std::string();
+    if (folder.empty()) folder = m_logFile.Folder();
+    const platform::ProfileSettings settings{m_view.CommandLineText(), checked, folder};
     std::vector<std::string> failures;
-    if (const platform::ProfileSaveResult saved =
-            m_profile->Save({m_view.CommandLineText(), checked, m_logFile.Folder()});
-        !saved) {
-        failures.push_back(ProfileNotWrittenText(saved.location, saved.error));
+    if (const std::optional<platform::Failure> failure = m_profile->Save(settings)) {
+        failures.push_back(ProfileNotWrittenText(*failure));
+    } else {
+        m_storedSettings = settings;
     }
     if (const std::optional<platform::Failure> failure =
-            SaveAutostartEntry(checked, platform::ExecutablePath()))
+            SaveAutostartEntry(checked, platform::ExecutablePath(), folder))
         failures.push_back(AutostartNotSavedText(*failure));
     if (!failures.empty()) ReportSaveFailure(failures);
 }
 
 std::optional<platform::Failure> MainWindowLogic::SaveAutostartEntry(
-    bool checked, const platform::Result<std::string>& executablePath) {
+    bool checked, const platform::Result<std::string>& executablePath, const std::string& folder) {
     if (!checked) return platform::DeleteAutostartEntry(kAutostartEntryName);
     // An entry without a program to start would start nothing at logon, unseen.
     if (!executablePath) return executablePath.Failure();
-    return platform::WriteAutostartEntry(kAutostartEntryName, *executablePath, m_logFile.Folder());
+    return platform::WriteAutostartEntry(kAutostartEntryName, *executablePath, folder);
 }
 
 std::string MainWindowLogic::EnterAutoStartFolder() {
     if (!HasAutoSwitch()) return kLogFileName;
-    // The profile keeps it where the logon entry cannot (Windows); the entry
-    // itself starts us there where it can, and says where it meant to.
-    std::string folder = m_profile->Load().autoStartFolder;
-    if (folder.empty()) folder = platform::AutostartWorkingFolder(kAutostartEntryName);
+    // Where the logon entry starts us already, entering it changes nothing.
+    const std::string folder = StoredAutoStartFolder(m_profile->Load().ValueOr({}));
     if (folder.empty()) return kLogFileName;
     const std::filesystem::path path(reinterpret_cast<const char8_t*>(folder.c_str()));
     std::error_code error;

@@ -56,6 +56,13 @@ class MainWindowView {
     // Shows a minimized window normally again.
     virtual void Restore() = 0;
     virtual void SetForegroundWindow() = 0;
+    // Restores the window when minimized and brings it to the front, for a
+    // later launch of the program in its folder; `launchToken`, that launch's
+    // startup notification id or activation token (empty when it had none),
+    // lets the desktop allow it.
+    virtual void BringToFrontForLaunch(const std::string& launchToken) = 0;
+    // This launch's token for that, as the desktop gave it; empty when none.
+    virtual std::string LaunchToken() const = 0;
     // Tells the desktop of a failure as well, for a user not looking at the
     // window; nothing where the desktop has no such service.
     virtual void NotifyDesktop(const std::string& text) = 0;

@@ -388,11 +388,12 @@ class RealProgram {
         std::filesystem::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         const std::string name = program.substr(FileNameStart(program));
-        const platform::ProfileSaveResult saved =
-            platform::MakeUserProfile(name)->Save({platform::QuoteCommandWord(SleeperPath()) + " " +
-                                                       platform::QuoteCommandWord(record.string()),
-                                                   false, folder.string()});
-        if (!saved) throw "Cannot write the profile at " + saved.location;
+        if (const std::optional<platform::Failure> failed = platform::MakeUserProfile(name)->Save(
+                {platform::QuoteCommandWord(SleeperPath()) + " " +
+                     platform::QuoteCommandWord(record.string()),
+                 false, folder.string()})) {
+            throw "Cannot write the profile at " + failed->subject;
+        }
         std::fflush(nullptr);
         m_pid = ::fork();
         if (m_pid < 0) throw std::string("Cannot start ") + program;

@@ -11,15 +11,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/thread_message_pump.h"
 #include "bench_support.h"
 #include "measure/process_usage.h"
 #include "monitor/app_monitor.h"
@@ -132,18 +135,43 @@ class Teardown {
     CAppMonitor& m_monitor;
 };
 
-// Waits for the report of the next relaunch; an end asked meanwhile is taken
-// within a tenth of a second.
-platform::ThreadMessage NextMessage(Clock::duration timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        ThrowIfInterrupted();
-        std::optional<platform::ThreadMessage> message =
-            platform::CurrentThreadQueue()->WaitAndTake(100ms);
-        if (message && message->message == WM_MONITOR_NOTIFY) return std::move(*message);
-        if (Clock::now() >= deadline) throw std::string("No report of a relaunch came");
+// The monitor's reports, taken on this thread as the window takes them: from
+// the window's pump, whose wake ends a wait here.
+class Reports {
+  public:
+    Reports()
+        : m_pump([this] {
+              {
+                  const std::lock_guard lock(m_mutex);
+                  m_posted = true;
+              }
+              m_changed.notify_one();
+          }) {}
+
+    // Waits for the report of the next relaunch; an end asked meanwhile is
+    // taken within a tenth of a second.
+    platform::ThreadMessage Next(Clock::duration timeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            ThrowIfInterrupted();
+            if (std::optional<platform::ThreadMessage> message = m_pump.Take()) {
+                if (message->message == WM_MONITOR_NOTIFY) return std::move(*message);
+                continue;
+            }
+            if (Clock::now() >= deadline) throw std::string("No report of a relaunch came");
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, 100ms, [this] { return m_posted; });
+            m_posted = false;
+        }
     }
-}
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_posted = false;
+    // Last, so that it is gone, and its wake with it, before what the wake uses.
+    ThreadMessagePump m_pump;
+};
 
 struct Phase {
     std::string title;
@@ -176,6 +204,7 @@ void RunPhase(const Phase& phase) {
     int relaunches = 0;
     double seconds = 0;
     {
+        Reports reports;
         CAppMonitor monitor(phase.timings);
         Teardown teardown(monitor);
         start = Measure();
@@ -190,7 +219,7 @@ void RunPhase(const Phase& phase) {
             2 * (phase.timings.survival + phase.timings.checkInterval) + 60s;
         while (failure.empty() && relaunches < phase.cycles) {
             Release(pipe);
-            const platform::ThreadMessage message = NextMessage(patience);
+            const platform::ThreadMessage message = reports.Next(patience);
             if (message.wParam == 0) {
                 failure = Format("relaunch %d failed: ", relaunches + 1) +
                           (message.text ? *message.text : std::string("(no text)"));

@@ -39,6 +39,7 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         throw LoadResourceString(IDS_EMPTY_COMMAND_LINE);
     }
     m_shared->m_pOwnerThread = std::move(owner);
+    m_endNotAwaitedAtStart.reset();
     SetStopRequest(false);
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
@@ -48,6 +49,9 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     if (!command) throw CommandLineErrorText(command.Failure());
     m_shared->m_command = std::move(*command);
     LaunchApplication(*m_shared);
+    // Told before the thread owns the handle.
+    const std::optional<platform::Failure> endNotAwaited =
+        m_shared->m_hProcess.EndCannotBeAwaited(m_shared->stopEvent);
     platform::Result<std::unique_ptr<platform::WorkerThread>> thread =
         platform::WorkerThread::Start([shared = m_shared] { MonitorThreadProc(shared.get()); });
     if (!thread) {
@@ -56,6 +60,7 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         throw UnmonitoredStartText(thread.Failure().code);
     }
     m_pMonitorThread = std::move(*thread);
+    m_endNotAwaitedAtStart = endNotAwaited;
 }
 
 void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
@@ -116,6 +121,21 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
     shared.m_hProcess = std::move(*spawned);
 }
 
+void CAppMonitor::PostIfEndNotAwaited(Shared& shared, std::time_t when) {
+    const std::optional<platform::Failure> failure =
+        shared.m_hProcess.EndCannotBeAwaited(shared.stopEvent);
+    if (!failure) return;
+    std::unique_ptr<std::string> why;
+    try {
+        why = std::make_unique<std::string>(DescribeSystemError(failure->code));
+    } catch (const std::bad_alloc&) {
+        // The receiver takes a null text for a cause it cannot describe; the
+        // relaunch itself succeeded all the same.
+    }
+    platform::PostThreadMessage(shared.m_pOwnerThread,
+                                {WM_MONITOR_NOTIFY, kMonitorEndNotAwaited, std::move(why), when});
+}
+
 void CAppMonitor::CheckApplication(Shared& shared) {
     using platform::ProcessHandle;
     const platform::Result<ProcessHandle::State> state =
@@ -131,11 +151,11 @@ void CAppMonitor::CheckApplication(Shared& shared) {
             failure = SystemErrorText(state.Failure().code);
         } else {
             LaunchApplication(shared);
-            if (!shared.abandoned) {
-                platform::PostThreadMessage(
-                    shared.m_pOwnerThread,
-                    {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, std::time(nullptr)});
-            }
+            if (shared.abandoned) return;
+            const std::time_t restarted = std::time(nullptr);
+            platform::PostThreadMessage(shared.m_pOwnerThread,
+                                        {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, restarted});
+            PostIfEndNotAwaited(shared, restarted);
             return;
         }
     } catch (const std::string& text) {
@@ -175,15 +195,16 @@ unsigned CAppMonitor::MonitorThreadProc(void* param) {
             lock.unlock();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 clock.WakeAt(due) - std::chrono::steady_clock::now());
-            const platform::ProcessHandle::EndOrWake woke = shared.m_hProcess.WaitForEndOrWake(
-                shared.stopEvent, std::max(left, std::chrono::milliseconds(0)));
+            const platform::Result<platform::ProcessHandle::EndOrWake> woke =
+                shared.m_hProcess.WaitForEndOrWake(shared.stopEvent,
+                                                   std::max(left, std::chrono::milliseconds(0)));
             lock.lock();
             using EndOrWake = platform::ProcessHandle::EndOrWake;
-            if (woke == EndOrWake::Woken) continue;
-            if (woke == EndOrWake::Unwatched) {
+            if (!woke) {
                 awaitEnd = false;
                 continue;
             }
+            if (woke == EndOrWake::Woken) continue;
             ended = woke == EndOrWake::Ended;
         } else if (shared.stopRequested.wait_until(lock, clock.WakeAt(due),
                                                    [&shared] { return shared.m_bStop; })) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "monitor_clock.h"
@@ -27,6 +29,10 @@ inline constexpr std::uintptr_t kMonitorRestarted = 1;
 // Whether the application still runs could not be checked, so it was not
 // started again (a second copy could run beside it); monitoring has ended.
 inline constexpr std::uintptr_t kMonitorCheckFailed = 2;
+// After kMonitorRestarted: the new process's end cannot be awaited (what that
+// needs could not be made), so it is looked at with each check instead;
+// monitoring goes on. The text is the system's words for why.
+inline constexpr std::uintptr_t kMonitorEndNotAwaited = 3;
 
 struct MonitorTimings {
     // A launch counts only when the process is still running after this long.
@@ -56,6 +62,11 @@ class CAppMonitor {
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
     // application keeps running, and is reaped whenever it ends. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;
+    // After a Start that succeeded, why the started application's end cannot be
+    // awaited, if it cannot (for a relaunched one, kMonitorEndNotAwaited says it).
+    const std::optional<platform::Failure>& EndNotAwaitedAtStart() const {
+        return m_endNotAwaitedAtStart;
+    }
     void SetStopRequest(bool value);
 
   private:
@@ -84,9 +95,11 @@ class CAppMonitor {
     static void SetStopRequest(Shared& shared, bool value);
     static bool IsStopRequested(Shared& shared);
     static void LaunchApplication(Shared& shared);
+    static void PostIfEndNotAwaited(Shared& shared, std::time_t when);
     static void CheckApplication(Shared& shared);
     static unsigned MonitorThreadProc(void* param);
 
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<platform::WorkerThread> m_pMonitorThread;
+    std::optional<platform::Failure> m_endNotAwaitedAtStart;
 };

@@ -13,34 +13,49 @@ namespace platform {
 
 // What was attempted.
 enum class Operation {
-    Open,             // a file, to append to it
-    Write,            // to an open file
-    LockFolder,       // the one-instance rule's lock
-    Spawn,            // start a program
-    Wait,             // for a process to end
-    StartThread,      // a thread of our own
-    FindOwnProgram,   // the running program's own file
-    WriteAutostart,   // the logon registration
-    DeleteAutostart,  // the same, removed
+    Open,              // a file, to append to it
+    Write,             // to an open file
+    LockFolder,        // the one-instance rule's lock
+    Spawn,             // start a program
+    Wait,              // for a process to end
+    StartThread,       // a thread of our own
+    FindOwnProgram,    // the running program's own file
+    WriteAutostart,    // the logon registration
+    DeleteAutostart,   // the same, removed
+    ReadProfile,       // the user's settings
+    WriteProfile,      // the same, saved
+    OpenInstanceDoor,  // the running copy's door for a later launch
+    ReachRunningCopy,  // a later launch asking the running copy for its window
 };
 
 // What the program knows of a failure beside the system's code; for a rule of
 // ours that refused before the system was asked, the code is 0.
 enum class Circumstance {
     None,
-    // Open: something other than a regular file (a FIFO, a device, a socket),
-    // which could block us or swallow entries.
+    // Open, ReadProfile: something other than a regular file (a FIFO, a
+    // device, a socket), which could block us or swallow entries.
     NotARegularFile,
+    // Open of the log: its folder is held by another copy of this program.
+    HeldByAnotherCopy,
     // Spawn on Windows: no program was found, the program's path was not
     // quoted and the line goes on past a blank, so each longer part was tried
-    // in vain too.
+    // in vain too, and the path meant holds a blank (a longer part is the
+    // program by its extension, or leads into a folder past the blank).
     UnquotedPathWithBlanks,
-    // WriteAutostart: a path with "%" needs env to start it, and env takes a
-    // word with "=" for a variable to set.
-    PathWithPercentAndEquals,
+    // WriteAutostart: a program path with "%", which launchers read in ways
+    // that cannot all be met: dex passes "%%" on as it stands, where GLib and
+    // systemd need it for "%".
+    PathWithPercent,
     // WriteAutostart: sessions that start their entries through systemd
     // refuse or alter the path; `detail` holds its characters that cause it.
     PathUnsafeForSystemd,
+    // WriteAutostart: the folder the entry would start the program in (the
+    // subject) holds characters that a launcher alters there: "%" or a quote
+    // (systemd), a backslash or a control character (dex); `detail` holds them.
+    WorkingFolderUnsafe,
+    // WriteAutostart: the subject, the program's path or the working folder,
+    // is not UTF-8, which an entry cannot hold.
+    PathNotUtf8,
 };
 
 struct Failure {

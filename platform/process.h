@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ class ProcessHandle {
 #ifdef _WIN32
     explicit ProcessHandle(UniqueHandle process);
 #else
-    ProcessHandle(pid_t pid, UniqueFd pidfd);
+    // pidfdError: the system's error code when no pidfd could be had.
+    ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError = 0);
 #endif
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
@@ -55,12 +58,18 @@ class ProcessHandle {
     // says nothing about whether the process runs.
     Result<State> Wait(std::chrono::milliseconds timeout) const;
 
-    enum class EndOrWake { Ended, Woken, TimedOut, Unwatched };
+    enum class EndOrWake { Ended, Woken, TimedOut };
     // Waits up to the time-out for the process to end or `wake` to be set,
-    // Woken when both have. Unwatched, at once or when the wait fails, where
-    // the end cannot be awaited so (no process, no event, a child tracked by
-    // its pid alone): the caller then has to look at the process itself.
-    EndOrWake WaitForEndOrWake(const WakeEvent& wake, std::chrono::milliseconds timeout) const;
+    // Woken when both have. Failed (Wait), at once or when the wait fails,
+    // where the end cannot be awaited so (no process, no event, a child
+    // tracked by its pid alone; with EndCannotBeAwaited's code): the caller
+    // then has to look at the process itself.
+    Result<EndOrWake> WaitForEndOrWake(const WakeEvent& wake,
+                                       std::chrono::milliseconds timeout) const;
+    // Why WaitForEndOrWake cannot wait on the end with `wake`, as a Wait failure
+    // with the code of what could not be made (the event, on POSIX the pidfd);
+    // nothing when it can.
+    std::optional<Failure> EndCannotBeAwaited(const WakeEvent& wake) const;
 
     void Close();
 
@@ -70,6 +79,7 @@ class ProcessHandle {
 #else
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
+    int m_pidfdError = 0;
 #endif
 };
 
@@ -99,6 +109,10 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
 // to CreateProcessW, which finds the program in it, with our environment and working folder, no
 // inherited handles, and the normal priority class whatever the caller's.
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command);
+
+// Runs `change` while no program is being started, for a change of the
+// environment that our programs inherit: a start on another thread reads it.
+void WhileNoProgramStarts(const std::function<void()>& change);
 
 #ifndef _WIN32
 // Starts words[0], looked up on PATH when it has no slash, with words as its

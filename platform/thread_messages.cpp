@@ -5,7 +5,6 @@ namespace platform {
 void MessageQueue::Post(ThreadMessage message) {
     std::lock_guard lock(m_mutex);
     m_messages.push_back(std::move(message));
-    m_posted.notify_one();
     // Under the lock, so that clearing the wakeup also waits for a call in progress.
     if (m_wakeup) m_wakeup();
 }
@@ -13,16 +12,6 @@ void MessageQueue::Post(ThreadMessage message) {
 std::optional<ThreadMessage> MessageQueue::Take() {
     std::lock_guard lock(m_mutex);
     if (m_messages.empty()) return std::nullopt;
-    ThreadMessage message = std::move(m_messages.front());
-    m_messages.pop_front();
-    return message;
-}
-
-std::optional<ThreadMessage> MessageQueue::WaitAndTake(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(m_mutex);
-    if (!m_posted.wait_for(lock, timeout, [this] { return !m_messages.empty(); })) {
-        return std::nullopt;
-    }
     ThreadMessage message = std::move(m_messages.front());
     m_messages.pop_front();
     return message;

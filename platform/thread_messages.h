@@ -1,8 +1,6 @@
 // Messages posted from one thread to another.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -35,7 +33,6 @@ class MessageQueue {
   public:
     void Post(ThreadMessage message);
     std::optional<ThreadMessage> Take();
-    std::optional<ThreadMessage> WaitAndTake(std::chrono::milliseconds timeout);
 
     // Called after each post, on the posting thread, for an event loop that has
     // to be woken up. Cleared with an empty function before what it refers to goes.
@@ -43,7 +40,6 @@ class MessageQueue {
 
   private:
     std::mutex m_mutex;
-    std::condition_variable m_posted;
     std::deque<ThreadMessage> m_messages;
     std::function<void()> m_wakeup;
 };

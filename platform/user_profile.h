@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/failure.h"
 
 namespace platform {
 
@@ -16,12 +19,6 @@ struct ProfileSettings {
     // starts, kept where the logon entry cannot say it (Windows); empty when
     // not kept, and "-auto" starts wherever the system starts it.
     std::string autoStartFolder = {};
-};
-
-struct ProfileSaveResult {
-    int error = 0;         // the system's error code of the failure, 0 on success
-    std::string location;  // where the settings were to go, to name it in the report
-    explicit operator bool() const { return error == 0; }
 };
 
 // A stored value that Load could not take as its setting.
@@ -39,9 +36,11 @@ class UserProfile {
     virtual ~UserProfile() = default;
     // What is stored; missing values read as empty and unchecked, and so do
     // values that cannot be read, which a Save then leaves as they are unless
-    // their setting has changed since.
-    virtual ProfileSettings Load() = 0;
-    virtual ProfileSaveResult Save(const ProfileSettings& settings) = 0;
+    // their setting has changed since. No profile at all is no failure; one
+    // that is there but cannot be read fails (ReadProfile, on where it is).
+    virtual Result<ProfileSettings> Load() = 0;
+    // Fails (WriteProfile) on where the settings were to go.
+    virtual std::optional<Failure> Save(const ProfileSettings& settings) = 0;
     // The values the last Load could not read, for the log.
     virtual std::vector<UnreadProfileValue> UnreadValues() const { return {}; }
 };

@@ -19,6 +19,8 @@ class WakeEvent {
     WakeEvent& operator=(const WakeEvent&) = delete;
 
     bool IsValid() const { return m_event.IsValid(); }
+    // The system's error code from making an invalid event; 0 for a valid one.
+    int CreationError() const { return m_creationError; }
     void Set() noexcept;
     void Reset() noexcept;
 
@@ -34,6 +36,7 @@ class WakeEvent {
 #else
     UniqueFd m_event;
 #endif
+    int m_creationError = 0;
 };
 
 }  // namespace platform

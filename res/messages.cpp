@@ -5,6 +5,7 @@
 
 #include "platform/message_format.h"
 #include "platform/system_error.h"
+#include "platform/utf8_sequence.h"
 #include "res/resource.h"
 
 namespace {
@@ -73,7 +74,14 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::FileInUse, "it is in use by another program"},
     // A log that is a FIFO, a device, a socket or the like.
     {MessageId::FileNotRegular, "it is not a regular file"},
+    // A later launch whose folder's copy could not be asked for its window.
+    {MessageId::AlreadyRunningInFolder,
+     "Boltmender Utility is already running in the folder \"%s\", but its window could not be "
+     "brought to the front."},
     {MessageId::ProfileNotWritten, "The settings cannot be saved to \"%s\": %s."},
+    {MessageId::ProfileNotRead,
+     "The settings cannot be read from \"%s\": %s. They are kept as they are, and closing the "
+     "window saves nothing."},
     // The value's name, where it is, and its type as the system names it.
     {MessageId::ProfileValueNotRead,
      "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
@@ -88,17 +96,28 @@ constexpr MessageEntry kMessages[] = {
      "changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
-    {MessageId::AutostartPathWithPercentAndEquals,
-     "The autostart entry cannot be written to \"%s\": the path of this program holds both "
-     "\"%%\" and \"=\". An entry starts a program whose path holds \"%%\" through env, which "
-     "would take a path with \"=\" for a variable to set. Move the program to a folder whose path "
-     "holds neither character, then save again."},
+    {MessageId::AutostartPathWithPercent,
+     "The autostart entry cannot be written to \"%s\": the path of this program holds \"%%\", "
+     "which no entry passes to every desktop unchanged: dex, which starts the entries of many "
+     "desktops without systemd, passes on \"%%%%\" where others read it as \"%%\". Move the "
+     "program to a folder whose path holds no \"%%\", then save again."},
     // The insert lists the characters, for example "$" "'" 0x09.
     {MessageId::AutostartPathUnsafeForSystemd,
      "The autostart entry cannot be written to \"%s\": the path of this program holds %s, which "
      "desktops that start their autostart entries through systemd, such as GNOME and KDE, cannot "
      "start. Move the program to a folder whose path holds none of these characters, then save "
      "again."},
+    // The folder, then the characters as above.
+    {MessageId::AutostartWorkingFolderUnsafe,
+     "The autostart entry cannot be written: the folder it would start this program in, where the "
+     "log is kept, is \"%s\", which holds %s. Not every desktop can start a program in a folder "
+     "whose path holds these characters. Save the settings from a folder whose path holds none of "
+     "them."},
+    // The path, each byte that is not UTF-8 written as its code.
+    {MessageId::AutostartPathNotUtf8,
+     "The autostart entry cannot be written: the path \"%s\" holds bytes that are not UTF-8 "
+     "(written here as \\x and their code), and an autostart entry holds UTF-8 only. Use a "
+     "program and a folder whose paths are UTF-8, then save again."},
     {MessageId::ExecutableNotFound,
      "The autostart entry cannot be written: the path of this program cannot be found."},
     {MessageId::UnknownError, "Unknown error %s"},
@@ -124,6 +143,10 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CutLineEllipsis, "\xE2\x80\xA6"},
     // The autostart check box: the session's login, not the other platform's start.
     {MessageId::AutoStartCheckBox, "Run when I log in"},
+    // What could not be made to await the application's end; monitoring goes on.
+    {MessageId::EndNotAwaited,
+     "The end of the application cannot be awaited: %s. Until it can, the application is "
+     "checked about every eleven seconds and started again within that time of its end."},
 };
 
 // A name from outside (a path, a program, a variable's value) as an insert: a
@@ -143,6 +166,42 @@ std::string Printable(std::string_view name) {
         }
     }
     return printable;
+}
+
+// As Printable, and each byte that is not part of UTF-8 as its code too.
+std::string PrintableUtf8(std::string_view name) {
+    std::string printable;
+    for (std::size_t i = 0; i < name.size();) {
+        const platform::Utf8Sequence sequence =
+            platform::ReadUtf8Sequence(name, i, platform::Surrogates::Refused);
+        if (sequence.complete) {
+            printable += Printable(name.substr(i, sequence.length));
+            i += sequence.length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(name[i]));
+        printable += escaped;
+        ++i;
+    }
+    return printable;
+}
+
+// Characters named in a sentence: control characters by their code, as the
+// character itself would break the line it is named in, the others quoted.
+std::string ListedCharacters(std::string_view characters) {
+    std::string listed;
+    for (const char c : characters) {
+        if (!listed.empty()) listed += ' ';
+        const auto byte = static_cast<unsigned char>(c);
+        char named[8];
+        if (byte < 0x20 || byte == 0x7F)
+            std::snprintf(named, sizeof named, "0x%02X", byte);
+        else
+            std::snprintf(named, sizeof named, "\"%c\"", c);
+        listed += named;
+    }
+    return listed;
 }
 
 MessageId CommandLineMessage(platform::CommandLineError error, bool named) {
@@ -220,12 +279,21 @@ std::string CommandLineErrorText(const platform::CommandLineRefusal& refusal) {
     return SystemText(ComposeMessage(CommandLineMessage(refusal.error, !detail.empty()), {detail}));
 }
 
+namespace {
+
+// Why a file could not be opened, read or written.
+std::string FileFailureCause(const platform::Failure& failure) {
+    if (failure.circumstance == platform::Circumstance::NotARegularFile) {
+        return ComposeMessage(MessageId::FileNotRegular);
+    }
+    if (platform::HeldByAnotherWriter(failure)) return ComposeMessage(MessageId::FileInUse);
+    return DescribeSystemError(failure.code);
+}
+
+}  // namespace
+
 std::string DescribeFileError(const platform::Failure& failure) {
-    const std::string cause = failure.circumstance == platform::Circumstance::NotARegularFile
-                                  ? ComposeMessage(MessageId::FileNotRegular)
-                              : platform::HeldByAnotherWriter(failure)
-                                  ? ComposeMessage(MessageId::FileInUse)
-                                  : DescribeSystemError(failure.code);
+    const std::string cause = FileFailureCause(failure);
     const std::string& folder = failure.detail;
     if (failure.attempted == platform::Operation::Write) {
         if (folder.empty())
@@ -239,9 +307,14 @@ std::string DescribeFileError(const platform::Failure& failure) {
     return ComposeMessage(MessageId::FileCannotBeOpenedInFolder, {failure.subject, folder, cause});
 }
 
-std::string ProfileNotWrittenText(const std::string& file, int error) {
+std::string ProfileNotWrittenText(const platform::Failure& failure) {
     return ComposeMessage(MessageId::ProfileNotWritten,
-                          {Printable(file), DescribeSystemError(error)});
+                          {Printable(failure.subject), FileFailureCause(failure)});
+}
+
+std::string ProfileNotReadText(const platform::Failure& failure) {
+    return ComposeMessage(MessageId::ProfileNotRead,
+                          {Printable(failure.subject), FileFailureCause(failure)});
 }
 
 std::string AutostartNotSavedText(const platform::Failure& failure) {
@@ -250,25 +323,16 @@ std::string AutostartNotSavedText(const platform::Failure& failure) {
     }
     const std::string& path = failure.subject;
     switch (failure.circumstance) {
-        case platform::Circumstance::PathWithPercentAndEquals:
-            return ComposeMessage(MessageId::AutostartPathWithPercentAndEquals, {Printable(path)});
-        case platform::Circumstance::PathUnsafeForSystemd: {
-            // Control characters by their code, as the character itself would
-            // break the line it is named in.
-            std::string listed;
-            for (const char c : failure.detail) {
-                if (!listed.empty()) listed += ' ';
-                const auto byte = static_cast<unsigned char>(c);
-                char named[8];
-                if (byte < 0x20 || byte == 0x7F)
-                    std::snprintf(named, sizeof named, "0x%02X", byte);
-                else
-                    std::snprintf(named, sizeof named, "\"%c\"", c);
-                listed += named;
-            }
+        case platform::Circumstance::PathWithPercent:
+            return ComposeMessage(MessageId::AutostartPathWithPercent, {Printable(path)});
+        case platform::Circumstance::PathUnsafeForSystemd:
             return ComposeMessage(MessageId::AutostartPathUnsafeForSystemd,
-                                  {Printable(path), listed});
-        }
+                                  {Printable(path), ListedCharacters(failure.detail)});
+        case platform::Circumstance::WorkingFolderUnsafe:
+            return ComposeMessage(MessageId::AutostartWorkingFolderUnsafe,
+                                  {Printable(path), ListedCharacters(failure.detail)});
+        case platform::Circumstance::PathNotUtf8:
+            return ComposeMessage(MessageId::AutostartPathNotUtf8, {PrintableUtf8(path)});
         default:
             break;
     }

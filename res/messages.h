@@ -40,14 +40,18 @@ enum class MessageId {
     LogFailuresWhileBoxShown,
     FileInUse,
     FileNotRegular,
+    AlreadyRunningInFolder,
     ProfileNotWritten,
+    ProfileNotRead,
     ProfileValueNotRead,
     ProfileValueTooLong,
     ProfileValueTooLongInUtf16Units,
     AutostartNotWritten,
     AutostartNotRemoved,
-    AutostartPathWithPercentAndEquals,
+    AutostartPathWithPercent,
     AutostartPathUnsafeForSystemd,
+    AutostartWorkingFolderUnsafe,
+    AutostartPathNotUtf8,
     ExecutableNotFound,
     UnknownError,
     SystemTextLine,
@@ -59,6 +63,7 @@ enum class MessageId {
     UndescribedFailure,
     CutLineEllipsis,
     AutoStartCheckBox,
+    EndNotAwaited,
 };
 
 // The one formatter: the message's text with each "%s" replaced by the next
@@ -91,7 +96,9 @@ std::string DescribeFileError(const platform::Failure& failure);
 
 // A save that did not keep what the user asked for: what could not be written,
 // where, and the system's words for why.
-std::string ProfileNotWrittenText(const std::string& file, int error);
+std::string ProfileNotWrittenText(const platform::Failure& failure);
+// A profile that is there but could not be read: where, why, and that it is kept.
+std::string ProfileNotReadText(const platform::Failure& failure);
 // A refused program path names the characters that cannot be written and says
 // what to do; a program whose own path is not found says that.
 std::string AutostartNotSavedText(const platform::Failure& failure);

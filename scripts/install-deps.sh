@@ -18,7 +18,7 @@ if [[ "$set_name" == test ]]; then
              imagemagick xclip wmctrl libxcb1-dev libxcb-damage0-dev desktop-file-utils libglib2.0-dev libglib2.0-bin
              fonts-dejavu-core dpkg-dev file systemd lintian devscripts appstream man-db jq
              dbus-daemon dbus-bin dbus-session-bus-common dunst at-spi2-core python3 python3-pyatspi
-             gir1.2-atspi-2.0 dash weston libweston-10-dev qt6-wayland)
+             gir1.2-atspi-2.0 dash dex weston libweston-10-dev wayland-protocols qt6-wayland)
 fi
 
 missing=()

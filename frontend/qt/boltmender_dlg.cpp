@@ -49,10 +49,9 @@ class ExposeWatcher : public QObject {
 }  // namespace
 
 CBoltmenderDlg::CBoltmenderDlg(QString commandLineArguments, MonitorTimings timings)
-    : m_wake([this] { m_logic.DeliverThreadMessages(); }),
-      m_logic(*this, commandLineArguments.toStdString(),
-              platform::MakeUserProfile(QCoreApplication::applicationName().toStdString()), timings,
-              [this] { m_wake.Wake(); }),
+    : m_logic(*this, commandLineArguments.toStdString(),
+              platform::MakeUserProfile(QCoreApplication::applicationName().toStdString()),
+              timings),
       m_icon(LoadIconResource(IDI_MAIN)) {}
 
 CBoltmenderDlg::~CBoltmenderDlg() = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/main_window_logic.h"
+#include "app/woken_main_window_logic.h"
 #include "dialog_builder.h"
 #include "event_log_view.h"
 #include "long_line_edit.h"
@@ -23,7 +24,6 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     ~CBoltmenderDlg() override;
 
     MainWindowLogic& Logic() { return m_logic; }
-    const MainWindowLogic& Logic() const { return m_logic; }
 
     // The dialog's cancel command (the Escape key).
     void reject() override;
@@ -49,6 +49,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void Minimize() override;
     void Restore() override;
     void SetForegroundWindow() override;
+    void BringToFrontForLaunch(const std::string& launchToken) override;
+    std::string LaunchToken() const override;
     void NotifyDesktop(const std::string& text) override;
     void EndDialog(int result) override;
 
@@ -68,8 +70,7 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard = false);
     QPoint KeyboardMenuPosition() const;
 
-    QtWake m_wake;
-    MainWindowLogic m_logic;
+    WokenMainWindowLogic<QtWake> m_logic;
     QIcon m_icon;
     // The line last given to the field and what the field made of it, kept
     // only where they differ, as bytes that are not UTF-8 do: the bytes stand

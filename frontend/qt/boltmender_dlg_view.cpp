@@ -9,6 +9,7 @@
 #include "log_box_lines.h"
 #include "message_box.h"
 #include "program_file_dialog.h"
+#include "window_activation.h"
 
 std::string CBoltmenderDlg::CommandLineText() const {
     const std::string& shown = m_editCommandLine->Utf8();
@@ -90,5 +91,11 @@ void CBoltmenderDlg::SetForegroundWindow() {
     raise();
     activateWindow();
 }
+
+void CBoltmenderDlg::BringToFrontForLaunch(const std::string& launchToken) {
+    ::BringToFrontForLaunch(*this, launchToken);
+}
+
+std::string CBoltmenderDlg::LaunchToken() const { return ::LaunchToken(); }
 
 void CBoltmenderDlg::NotifyDesktop(const std::string& text) { ::NotifyDesktop(*this, text); }

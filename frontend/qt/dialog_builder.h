@@ -18,7 +18,6 @@ class DialogUnits {
     QRect ToPixels(int x, int y, int width, int height) const;
     QSize ToPixels(int width, int height) const;
     double HorizontalUnit() const { return m_horizontal; }
-    double VerticalUnit() const { return m_vertical; }
 
   private:
     double m_horizontal;

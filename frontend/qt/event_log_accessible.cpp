@@ -1,7 +1,9 @@
 #include "event_log_accessible.h"
 
 #include <QAccessibleWidget>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "event_log_view.h"
 
@@ -29,6 +31,20 @@ class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInter
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return View().PlainText();
         return QAccessibleWidget::text(kind);
+    }
+
+    // The viewport is where the text is drawn, not an object of its own: as a
+    // child it was an unnamed filler that said it had the focus too, as a
+    // viewport takes its focus from the box. The scroll bars stay.
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> children = Children();
+        return index >= 0 && index < int(children.size()) ? children[std::size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> children = Children();
+        const auto found = std::find(children.begin(), children.end(), child);
+        return found == children.end() ? -1 : int(found - children.begin());
     }
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
@@ -79,6 +95,16 @@ class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInter
 
   private:
     EventLogView& View() const { return *static_cast<EventLogView*>(widget()); }
+
+    // The widget's children as Qt's own interface finds them, but the viewport.
+    std::vector<QAccessibleInterface*> Children() const {
+        std::vector<QAccessibleInterface*> children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* child = QAccessibleWidget::child(i);
+            if (child != nullptr && child->object() != View().viewport()) children.push_back(child);
+        }
+        return children;
+    }
 };
 
 QAccessibleInterface* MakeEventLogAccessible(const QString&, QObject* object) {

@@ -138,8 +138,6 @@ QString EventLogView::PlainText() const {
     return QString::fromUtf8(text);
 }
 
-int EventLogView::LineAt(QPoint point) const { return PositionAt(point).line; }
-
 int EventLogView::CharacterCount() const { return OffsetOf(EndPosition()); }
 
 int EventLogView::CaretOffset() const { return OffsetOf(m_caret); }

@@ -21,7 +21,6 @@ class EventLogView : public QAbstractScrollArea {
 
     // Lines wrap at the box's width, or run on past its edge.
     void SetWrapsLines(bool wraps);
-    bool WrapsLines() const { return m_bWrapsLines; }
 
     // Adds `text` at the end: each LF ends a line; the last line stays open and
     // the next text continues it. The newest text stays in view unless the
@@ -35,8 +34,6 @@ class EventLogView : public QAbstractScrollArea {
     QString Line(int index) const;
     // The lines joined by LF, as the box's text.
     QString PlainText() const;
-    // The line shown at `point` of the viewport.
-    int LineAt(QPoint point) const;
 
     // Offsets are those of PlainText().
     int CharacterCount() const;

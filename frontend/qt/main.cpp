@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QStringList>
 #include <iostream>
+#include <optional>
 
 #include "boltmender_app.h"
 #include "desktop_identity.h"
+#include "display_descriptors.h"
 #include "information_option.h"
 #include "platform/standard_descriptors.h"
+#include "window_activation.h"
 
 int main(int argc, char* argv[]) {
     // Under a file-size limit the write that crosses it would end us at once,
@@ -20,8 +23,12 @@ int main(int argc, char* argv[]) {
         std::cout << *information << std::flush;
         return std::cout ? 0 : 1;
     }
+    // Before Qt's platform plugin takes it out of the environment.
+    KeepLaunchToken();
     QtArguments qtArguments(argc, argv);
+    std::optional<DrawingWithoutPassedDescriptors> drawing(std::in_place);
     QApplication application(qtArguments.Count(), qtArguments.Values());
+    drawing.reset();
     SetDesktopIdentity();
     CBoltmenderApp app(qtArguments.ProgramArguments().join(' '));
     app.InitInstance();

@@ -2,7 +2,19 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 // Restores `window` when minimized, raises it and gives it the focus, for a
 // request the user made elsewhere (a click on the program's notification).
 void BringToFrontForUser(QWidget& window);
+
+// Keeps the token the desktop started this launch with (X11's startup
+// notification id, Wayland's activation token), before Qt takes it out of
+// the environment: called before the application object is made.
+void KeepLaunchToken();
+// The kept token of the platform in use; empty when the launch had none.
+std::string LaunchToken();
+
+// As BringToFrontForUser, for a later launch of the program whose token is
+// `launchToken`, and with the modal box in front where one is open.
+void BringToFrontForLaunch(QWidget& window, const std::string& launchToken);

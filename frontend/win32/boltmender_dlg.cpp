@@ -55,9 +55,7 @@ bool IsEscapeKeyIn(HWND dialog, const MSG& message) {
 CBoltmenderDlg::CBoltmenderDlg(std::string commandLineArguments,
                                std::unique_ptr<platform::UserProfile> profile,
                                MonitorTimings timings)
-    : m_wakeWindow([this] { m_logic.DeliverThreadMessages(); }),
-      m_logic(*this, std::move(commandLineArguments), std::move(profile), timings,
-              [this] { m_wakeWindow.Wake(); }),
+    : m_logic(*this, std::move(commandLineArguments), std::move(profile), timings),
       m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)) {}
 
@@ -67,7 +65,7 @@ CBoltmenderDlg::~CBoltmenderDlg() {
 
 int CBoltmenderDlg::DoModal() {
     m_nResult = IDCANCEL;
-    if (!m_wakeWindow.IsValid()) return -1;
+    if (!m_logic.Waker().IsValid()) return -1;
     std::vector<std::byte> hiddenTemplate = HiddenDialogTemplate(IDD_MAIN);
     const HWND created = hiddenTemplate.empty()
                              ? nullptr

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_window_logic.h"
+#include "app/woken_main_window_logic.h"
 #include "event_log_box.h"
 #include "minimized_focus.h"
 #include "wake_window.h"
@@ -23,7 +24,6 @@ class CBoltmenderDlg : public MainWindowView {
     ~CBoltmenderDlg() override;
 
     MainWindowLogic& Logic() { return m_logic; }
-    HWND GetSafeHwnd() const { return m_hWnd; }
 
     int DoModal() override;
 
@@ -46,6 +46,8 @@ class CBoltmenderDlg : public MainWindowView {
     void Minimize() override;
     void Restore() override;
     void SetForegroundWindow() override;
+    void BringToFrontForLaunch(const std::string& launchToken) override;
+    std::string LaunchToken() const override;
     void NotifyDesktop(const std::string& text) override;
     void EndDialog(int result) override;
 
@@ -63,8 +65,7 @@ class CBoltmenderDlg : public MainWindowView {
 
     // The monitor's notifications wake this thread through a window message,
     // which every loop dispatches, ours and the system's.
-    WakeWindow m_wakeWindow;
-    MainWindowLogic m_logic;
+    WokenMainWindowLogic<WakeWindow> m_logic;
     UniqueIcon m_hIcon;
     UniqueIcon m_hSmallIcon;
     HWND m_hWnd = nullptr;

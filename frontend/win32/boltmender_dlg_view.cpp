@@ -108,6 +108,16 @@ void CBoltmenderDlg::Restore() { ShowWindow(m_hWnd, SW_RESTORE); }
 
 void CBoltmenderDlg::SetForegroundWindow() { ::SetForegroundWindow(m_hWnd); }
 
+// The later launch gave us the foreground (AllowSetForegroundWindow); its box
+// in front where one is open, which the window's own activation would pass on to.
+void CBoltmenderDlg::BringToFrontForLaunch(const std::string&) {
+    if (::IsIconic(m_hWnd)) ShowWindow(m_hWnd, SW_RESTORE);
+    ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
+}
+
+// Windows passes the foreground on by the running copy's process instead.
+std::string CBoltmenderDlg::LaunchToken() const { return {}; }
+
 // The system has no notification to send without an icon in the taskbar's
 // notification area; a minimized window's taskbar entry flashes instead
 // until the window is brought up.

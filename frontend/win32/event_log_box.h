@@ -27,7 +27,7 @@ class EventLogBox {
     // CR or a lone LF) is one, and a line too long to show quickly is cut.
     // Then the `dropOldestLines` oldest lines go, and `notice` becomes the
     // box's first line if it is not yet.
-    void Append(std::string_view text, int dropOldestLines = 0, std::string_view notice = {});
+    void Append(std::string_view text, int dropOldestLines, std::string_view notice);
 
   private:
     // What the user sees and has selected before an entry is added.

@@ -66,13 +66,6 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-// GLib looks for the program before it turns "%%" back into "%", so it never
-// finds one whose path holds "%"; it finds env, which is given the path as its
-// argument, "%%" undone by then.
-bool NeedsEnv(const std::string& executablePath) {
-    return executablePath.find('%') != std::string::npos;
-}
-
 // A name that stays inside the autostart folder.
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos;
@@ -150,7 +143,6 @@ std::string AutostartEntryText(const std::string& executablePath,
            EscapedStringValue(executablePath) +
            "\n"
            "Exec=" +
-           std::string(NeedsEnv(executablePath) ? "env " : "") +
            DesktopExecArgument(executablePath) + " -auto\n" +
            (workingFolder.empty() ? std::string()
                                   : "Path=" + EscapedStringValue(workingFolder) + "\n") +
@@ -163,11 +155,14 @@ std::optional<Failure> WriteAutostartEntry(const std::string& name,
     // Without a known home the path would be relative to whatever folder we run in.
     if (!IsPlainName(name) || !UserConfigHome().is_absolute())
         return Failed(EINVAL, AutostartEntryPath(name));
-    if (!IsValidUtf8(executablePath) || !IsValidUtf8(workingFolder))
-        return Failed(EILSEQ, AutostartEntryPath(name));
+    for (const std::string* path : {&executablePath, &workingFolder}) {
+        if (!IsValidUtf8(*path))
+            return Failure{Operation::WriteAutostart, EILSEQ, *path, Circumstance::PathNotUtf8};
+    }
     if (std::optional<Failure> refused =
             CheckAutostartProgramPath(executablePath, AutostartEntryPath(name)))
         return refused;
+    if (std::optional<Failure> refused = CheckAutostartWorkingFolder(workingFolder)) return refused;
     const fs::path entry = AutostartEntryPath(name);
     const fs::path folder = entry.parent_path();
     if (std::optional<Failure> failed = CreateFolders(folder)) return failed;

@@ -1,4 +1,5 @@
-// The program paths an autostart entry cannot start, found before it is written.
+// The program paths an autostart entry cannot start, and the folders it cannot
+// start one in, found before it is written.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +11,13 @@
 namespace platform {
 
 // Refused (EINVAL, with the reason and the characters, at `entry`) is a path
-// with both "%" and "=", which no launcher can start, and one that sessions
-// starting their entries through systemd would refuse or alter.
+// with "%", which no entry passes to every launcher unchanged, and one that
+// sessions starting their entries through systemd would refuse or alter.
 std::optional<Failure> CheckAutostartProgramPath(const std::string& executablePath,
                                                  const std::filesystem::path& entry);
+
+// Refused (EINVAL, with the reason and the characters, at the folder) is a
+// working folder that a launcher would not start the program in as it is.
+std::optional<Failure> CheckAutostartWorkingFolder(const std::string& workingFolder);
 
 }  // namespace platform

@@ -130,27 +130,28 @@ const Entry* Find(const Layout& layout, std::string_view key) {
     return found;
 }
 
-// The file's bytes and mode, or the errno of reading it; ENOENT for none.
+// The file's bytes and mode; neither when there is no file.
 struct FileContent {
-    int error = 0;
     std::string bytes;
-    mode_t mode = 0;
+    std::optional<mode_t> mode;
 };
 
-FileContent Unread(int error) {
-    FileContent content;
-    content.error = error;
-    return content;
-}
-
-FileContent ReadProfileFile(const fs::path& file) {
+// Fails (ReadProfile, on `file`) when there is a file but it cannot be read as
+// one; a missing file, or a file on the way where a folder should be, is none.
+Result<FileContent> ReadProfileFile(const fs::path& file) {
+    const auto unread = [&](int error, Circumstance circumstance = Circumstance::None) {
+        return Failure{Operation::ReadProfile, error, file.string(), circumstance};
+    };
     // Not blocking: a FIFO in its place must not hold the window.
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsValid()) return Unread(errno);
+    if (!fd.IsValid()) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileContent{};
+        return unread(errno);
+    }
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0) return Unread(errno);
-    if (S_ISDIR(status.st_mode)) return Unread(EISDIR);
-    if (!S_ISREG(status.st_mode)) return Unread(EINVAL);
+    if (::fstat(fd.Get(), &status) != 0) return unread(errno);
+    if (S_ISDIR(status.st_mode)) return unread(EISDIR);
+    if (!S_ISREG(status.st_mode)) return unread(0, Circumstance::NotARegularFile);
     FileContent content;
     content.mode = status.st_mode & 07777;
     // Read into its size at once: a file of megabytes is not copied as it grows.
@@ -159,7 +160,7 @@ FileContent ReadProfileFile(const fs::path& file) {
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return Unread(errno);
+        if (count < 0) return unread(errno);
         if (count == 0) return content;
         content.bytes.append(buffer, std::size_t(count));
     }
@@ -249,7 +250,7 @@ int ReplaceFile(const fs::path& file, std::string_view bytes, const FileContent&
         if (!fd.IsValid() && errno != EEXIST) return errno;
     }
     if (!fd.IsValid()) return EEXIST;
-    int error = old.error == 0 && ::fchmod(fd.Get(), old.mode) != 0 ? errno : 0;
+    int error = old.mode && ::fchmod(fd.Get(), *old.mode) != 0 ? errno : 0;
     if (error == 0) error = WriteAll(fd.Get(), bytes);
     if (error == 0 && ::fsync(fd.Get()) != 0) error = errno;
     if (error == 0 && ::close(fd.Release()) != 0) error = errno;
@@ -267,14 +268,14 @@ fs::path IniProfile::File() const {
     return UserConfigHome() / "Fenwyk" / (m_applicationName + ".conf");
 }
 
-ProfileSettings IniProfile::Load() {
+Result<ProfileSettings> IniProfile::Load() {
     m_commandLineBytes.reset();
     m_commandLineUnread = false;
     m_unread.clear();
-    if (!File().is_absolute()) return {};
-    const FileContent file = ReadProfileFile(File());
-    if (file.error != 0) return {};
-    const Layout layout = LayoutOf(Lines(file.bytes));
+    if (!File().is_absolute()) return ProfileSettings{};
+    const Result<FileContent> file = ReadProfileFile(File());
+    if (!file) return file.Failure();
+    const Layout layout = LayoutOf(Lines(file->bytes));
     std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
         const IniReading reading = ReadIniValue(entry->stored);
@@ -304,31 +305,33 @@ ProfileSettings IniProfile::Load() {
     // Any value that reads as a non-zero integer counts as checked.
     const Entry* autoStart = Find(layout, kAutoStartKey);
     const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return {std::move(commandLine), checked};
+    return ProfileSettings{std::move(commandLine), checked};
 }
 
-ProfileSaveResult IniProfile::Save(const ProfileSettings& settings) {
+std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {
     const fs::path file = File();
-    if (!file.is_absolute()) return {ENOENT, file.string()};
+    if (!file.is_absolute()) return Failure{Operation::WriteProfile, ENOENT, file.string()};
     const fs::path target = LinkTarget(file);
-    // The folders and file in the way tell why better than the step that met them.
-    const auto failed = [&](int error) {
-        const int obstacle = FileReplaceError(target);
-        return ProfileSaveResult{obstacle != 0 ? obstacle : error, file.string()};
-    };
-    const FileContent old = ReadProfileFile(target);
+    const Result<FileContent> old = ReadProfileFile(target);
     // One that cannot be read is not replaced: what else it holds would be lost.
-    if (old.error != 0 && old.error != ENOENT) return failed(old.error);
+    if (!old) {
+        return Failure{Operation::WriteProfile, old.Failure().code, file.string(),
+                       old.Failure().circumstance};
+    }
     const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == *m_commandLineBytes;
     std::vector<NewValue> values = {{kAutoStartKey, settings.autoStart ? "1" : "0"}};
     if (!m_commandLineUnread || !settings.commandLine.empty()) {
         values.push_back({kCommandLineKey, keepStoredBytes ? *m_commandLineBytes
                                                            : IniFormOfText(settings.commandLine)});
     }
-    const std::string content = WithValues(old.bytes, values);
-    if (const int error = ReplaceFile(target, content, old); error != 0) return failed(error);
+    const std::string content = WithValues(old->bytes, values);
+    if (const int error = ReplaceFile(target, content, *old); error != 0) {
+        // The folders and file in the way tell why better than the step that met them.
+        const int obstacle = FileReplaceError(target);
+        return Failure{Operation::WriteProfile, obstacle != 0 ? obstacle : error, file.string()};
+    }
     if (!settings.commandLine.empty()) m_commandLineUnread = false;
-    return {0, file.string()};
+    return std::nullopt;
 }
 
 std::unique_ptr<UserProfile> MakeUserProfile(const std::string& applicationName) {

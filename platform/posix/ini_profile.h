@@ -17,10 +17,12 @@ class IniProfile final : public UserProfile {
     // The application name is the executable's file name.
     explicit IniProfile(std::string applicationName);
 
-    ProfileSettings Load() override;
+    // A file that is not a regular one (a FIFO, a device, a folder) or cannot
+    // be opened fails, and is never replaced.
+    Result<ProfileSettings> Load() override;
     // Rewrites only the lines of the keys it stores (adding those missing),
     // keeping every other line as it was, and replaces the file in one step.
-    ProfileSaveResult Save(const ProfileSettings& settings) override;
+    std::optional<Failure> Save(const ProfileSettings& settings) override;
     std::vector<UnreadProfileValue> UnreadValues() const override { return m_unread; }
 
     // Relative when no home folder is known: then there is no profile to read,

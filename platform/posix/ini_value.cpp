@@ -190,6 +190,125 @@ std::string EscapedForm(std::string_view text) {
     return form;
 }
 
+// The character that a backslash and `letter` stand for, if they name one.
+std::optional<char16_t> NamedEscape(char letter) {
+    static constexpr std::pair<char, char16_t> kNamed[] = {
+        {'a', u'\a'}, {'b', u'\b'}, {'f', u'\f'}, {'n', u'\n'},  {'r', u'\r'},  {'t', u'\t'},
+        {'v', u'\v'}, {'"', u'"'},  {'?', u'?'},  {'\'', u'\''}, {'\\', u'\\'},
+    };
+    for (const auto& [name, value] : kNamed) {
+        if (name == letter) return value;
+    }
+    return std::nullopt;
+}
+
+// Reads a stored value as QSettings reads it, a piece at a time: an escape, a
+// quote, a comma between list items, or a run of other bytes.
+class StoredValueReader {
+  public:
+    explicit StoredValueReader(std::string_view stored) : m_stored(stored) {}
+
+    IniReading Read() {
+        SkipBlanks();
+        // Stopped inside an escape: no blanks are dropped then.
+        bool ended = false;
+        while (!AtEnd() && !ended) {
+            const char c = m_stored[m_at];
+            if (c == '\\') {
+                ended = !ReadEscape();
+            } else if (c == '"') {
+                ReadQuote();
+            } else if (c == ',' && !m_inQuotes) {
+                ReadComma();
+            } else {
+                ReadRun();
+            }
+        }
+        if (!ended && !m_quoted) ChopBlanks(m_text, m_keep);
+        if (m_isList) return {IniReading::Kind::List, {}};
+        return Classified(std::move(m_text));
+    }
+
+  private:
+    bool AtEnd() const { return m_at >= m_stored.size(); }
+
+    void SkipBlanks() {
+        while (!AtEnd() && (m_stored[m_at] == ' ' || m_stored[m_at] == '\t')) ++m_at;
+    }
+
+    // False when the value ends inside the escape.
+    bool ReadEscape() {
+        if (++m_at >= m_stored.size()) return false;
+        const char escaped = m_stored[m_at++];
+        bool complete = true;
+        if (const std::optional<char16_t> named = NamedEscape(escaped)) {
+            m_text += *named;
+        } else if (escaped == 'x') {
+            if (AtEnd()) return false;
+            if (HexValue(m_stored[m_at]) >= 0) complete = ReadNumber(16, 0);
+        } else if (escaped >= '0' && escaped <= '7') {
+            complete = ReadNumber(8, char16_t(escaped - '0'));
+        }
+        // Any other escaped byte is dropped with its backslash.
+        m_keep = m_text.size();
+        return complete;
+    }
+
+    // A numeric escape's digits, in 16 bits as QSettings keeps them; false
+    // when the value ends in them.
+    bool ReadNumber(int base, char16_t value) {
+        for (; !AtEnd(); ++m_at) {
+            const int digit = HexValue(m_stored[m_at]);
+            if (digit < 0 || digit >= base) {
+                m_text += value;
+                return true;
+            }
+            value = char16_t(value * base + digit);
+        }
+        m_text += value;
+        return false;
+    }
+
+    void ReadQuote() {
+        ++m_at;
+        m_quoted = true;
+        m_inQuotes = !m_inQuotes;
+        if (!m_inQuotes) {
+            SkipBlanks();
+            m_keep = m_text.size();
+        }
+    }
+
+    // Only whether there is a list matters: the items are not kept.
+    void ReadComma() {
+        m_isList = true;
+        m_text.clear();
+        m_quoted = false;
+        ++m_at;
+        SkipBlanks();
+        m_keep = 0;
+    }
+
+    void ReadRun() {
+        std::size_t end = m_at + 1;
+        while (end < m_stored.size() && m_stored[end] != '\\' && m_stored[end] != '"' &&
+               m_stored[end] != ',')
+            ++end;
+        AppendUtf16(m_text, m_stored.substr(m_at, end - m_at));
+        m_at = end;
+    }
+
+    std::string_view m_stored;
+    std::size_t m_at = 0;
+    std::u16string m_text;
+    // Blanks at the end of an item are dropped, but not those an escape made
+    // or a closing quote kept: the text up to here stays.
+    std::size_t m_keep = 0;
+    bool m_isList = false;
+    bool m_inQuotes = false;
+    bool m_quoted = false;  // the current item had a quote: its blanks stay
+};
+
 }  // namespace
 
 bool IsUtf8(std::string_view text) {
@@ -253,103 +372,7 @@ IniReading ReadIniValue(std::string_view stored) {
     if (!special && !plain.starts_with('@') && IsUtf8(plain)) {
         return {IniReading::Kind::Text, std::string(plain)};
     }
-    std::u16string text;
-    bool isList = false;
-    bool inQuotes = false;
-    bool quoted = false;  // the current item had a quote: its blanks stay
-    std::size_t at = 0;
-    const auto skipBlanks = [&] {
-        while (at < stored.size() && (stored[at] == ' ' || stored[at] == '\t')) ++at;
-    };
-    // Blanks at the end of an item are dropped, but not those an escape made.
-    std::size_t keep = 0;
-    // A numeric escape's digits, in 16 bits as QSettings keeps them.
-    const auto numeric = [&](int base, char16_t value) {
-        for (;;) {
-            if (at >= stored.size()) {
-                text += value;
-                return false;
-            }
-            const int digit = HexValue(stored[at]);
-            if (digit < 0 || digit >= base) break;
-            value = char16_t(value * base + digit);
-            ++at;
-        }
-        text += value;
-        return true;
-    };
-    bool ended = false;  // the value stopped inside an escape: no blanks dropped
-    skipBlanks();
-    keep = text.size();
-    while (at < stored.size() && !ended) {
-        const char c = stored[at];
-        if (c == '\\') {
-            if (++at >= stored.size()) {
-                ended = true;
-                break;
-            }
-            const char escaped = stored[at++];
-            static constexpr std::pair<char, char> kNamed[] = {
-                {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'},  {'t', '\t'},
-                {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'},
-            };
-            bool named = false;
-            for (const auto& [letter, value] : kNamed) {
-                if (escaped == letter) {
-                    text += char16_t(value);
-                    named = true;
-                    break;
-                }
-            }
-            if (named) {
-                keep = text.size();
-                continue;
-            }
-            if (escaped == 'x') {
-                if (at >= stored.size()) {
-                    ended = true;
-                    break;
-                }
-                if (HexValue(stored[at]) >= 0) {
-                    ended = !numeric(16, 0);
-                    keep = text.size();
-                    continue;
-                }
-            } else if (escaped >= '0' && escaped <= '7') {
-                ended = !numeric(8, char16_t(escaped - '0'));
-                keep = text.size();
-                continue;
-            }
-            // Any other escaped byte is dropped with its backslash.
-            keep = text.size();
-        } else if (c == '"') {
-            ++at;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes) {
-                skipBlanks();
-                keep = text.size();
-            }
-        } else if (c == ',' && !inQuotes) {
-            if (!quoted) ChopBlanks(text, keep);
-            isList = true;
-            text.clear();
-            quoted = false;
-            ++at;
-            skipBlanks();
-            keep = text.size();
-        } else {
-            std::size_t end = at + 1;
-            while (end < stored.size() && stored[end] != '\\' && stored[end] != '"' &&
-                   stored[end] != ',')
-                ++end;
-            AppendUtf16(text, stored.substr(at, end - at));
-            at = end;
-        }
-    }
-    if (!ended && !quoted) ChopBlanks(text, keep);
-    if (isList) return {IniReading::Kind::List, {}};
-    return Classified(std::move(text));
+    return StoredValueReader(stored).Read();
 }
 
 std::optional<std::int64_t> IniInteger(const IniReading& reading) {

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -127,16 +128,20 @@ bool NamesADirectory(const std::string& program) {
 
 }  // namespace
 
-ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd) : m_pid(pid), m_pidfd(std::move(pidfd)) {}
+ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError)
+    : m_pid(pid), m_pidfd(std::move(pidfd)), m_pidfdError(pidfdError) {}
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, 0)), m_pidfd(std::move(other.m_pidfd)) {}
+    : m_pid(std::exchange(other.m_pid, 0)),
+      m_pidfd(std::move(other.m_pidfd)),
+      m_pidfdError(std::exchange(other.m_pidfdError, 0)) {}
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     if (this != &other) {
         Close();
         m_pid = std::exchange(other.m_pid, 0);
         m_pidfd = std::move(other.m_pidfd);
+        m_pidfdError = std::exchange(other.m_pidfdError, 0);
     }
     return *this;
 }
@@ -150,9 +155,10 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
                              : WaitOnChild(m_pid, deadline);
 }
 
-ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
-                                                         std::chrono::milliseconds timeout) const {
-    if (m_pid <= 0 || !m_pidfd.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
+    const WakeEvent& wake, std::chrono::milliseconds timeout) const {
+    // No descriptor to wait on: a child known by its pid alone, or no event.
+    if (std::optional<Failure> cannot = EndCannotBeAwaited(wake)) return *cannot;
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         pollfd entries[] = {{wake.Descriptor(), POLLIN, 0}, {m_pidfd.Get(), POLLIN, 0}};
@@ -160,12 +166,19 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
         if (ready == 0) return EndOrWake::TimedOut;
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return EndOrWake::Unwatched;
+            return WaitFailed(errno);
         }
         if (entries[0].revents & POLLIN) return EndOrWake::Woken;
         if (entries[1].revents & POLLIN) return EndOrWake::Ended;
-        return EndOrWake::Unwatched;
+        return WaitFailed(((entries[0].revents | entries[1].revents) & POLLNVAL) ? EBADF : EIO);
     }
+}
+
+std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) const {
+    if (m_pid <= 0) return Failure{Operation::Wait, ECHILD};
+    if (!wake.IsValid()) return Failure{Operation::Wait, wake.CreationError()};
+    if (!m_pidfd.IsValid()) return Failure{Operation::Wait, m_pidfdError};
+    return std::nullopt;
 }
 
 void ProcessHandle::Close() {
@@ -173,6 +186,21 @@ void ProcessHandle::Close() {
     if (!TryReap(m_pid)) ReapWhenEnded(m_pid);
     m_pid = 0;
     m_pidfd.Reset();
+    m_pidfdError = 0;
+}
+
+namespace {
+
+std::mutex& EnvironmentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+void WhileNoProgramStarts(const std::function<void()>& change) {
+    const std::lock_guard environmentSteady(EnvironmentMutex());
+    change();
 }
 
 Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
@@ -203,6 +231,7 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     }
     pid_t pid = 0;
     if (error == 0) {
+        const std::lock_guard environmentSteady(EnvironmentMutex());
         error = ::posix_spawnp(&pid, argv.front(), actions.Get(), attributes.Get(), argv.data(),
                                environ);
     }
@@ -211,7 +240,9 @@ Result<ProcessHandle> SpawnProcess(const std::vector<std::string>& words) {
     // The child cannot be reaped behind our back before we wait for it, so its
     // pid still names it here. Without a pidfd (no descriptor free, or a kernel
     // without them) the pid alone tracks it: the program runs, so it is started.
-    return ProcessHandle(pid, UniqueFd(::pidfd_open(pid, 0)));
+    UniqueFd pidfd(::pidfd_open(pid, 0));
+    const int pidfdError = pidfd.IsValid() ? 0 : errno;
+    return ProcessHandle(pid, std::move(pidfd), pidfdError);
 }
 
 Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {

@@ -9,7 +9,9 @@ namespace platform {
 
 // An eventfd is readable while its count is above zero: Set adds one, Reset
 // reads the count back to zero.
-WakeEvent::WakeEvent() noexcept : m_event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+WakeEvent::WakeEvent() noexcept : m_event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!IsValid()) m_creationError = errno;
+}
 
 void WakeEvent::Set() noexcept {
     if (!IsValid()) return;

@@ -23,14 +23,53 @@ std::string ProgramOf(std::string_view line) {
     return std::string(line.substr(0, line.find_first_of(" \t")));
 }
 
+constexpr std::wstring_view kBlanks = L" \t";
+
+bool EndsInAProgramExtension(std::wstring_view part) {
+    const std::size_t dot = part.find_last_of(L'.');
+    if (dot == std::wstring_view::npos ||
+        part.find_first_of(L"\\/", dot) != std::wstring_view::npos)
+        return false;
+    std::wstring extension(part.substr(dot));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; });
+    return extension == L".exe" || extension == L".com" || extension == L".bat" ||
+           extension == L".cmd";
+}
+
+// True when `part` lies in a folder that exists and whose path is longer than `shortest`.
+bool LiesInAFolderLongerThan(std::wstring_view part, std::size_t shortest) {
+    for (std::size_t separator = part.find_last_of(L"\\/");
+         separator != std::wstring_view::npos && separator > shortest;
+         separator = part.find_last_of(L"\\/", separator - 1)) {
+        const std::wstring folder(part.substr(0, separator));
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+    }
+    return false;
+}
+
 // An unquoted program given as a path (not a name to look up) with more of
-// the line after it: process creation tries the line up to each blank in turn.
-bool RunsOnPastABlank(std::wstring_view line) {
+// the line after it: process creation tried the line up to each blank in
+// turn. That mattered where the path meant holds a blank: the part up to the
+// first blank is no program file, while a longer part is one by its extension
+// or leads into a folder past that blank that exists ("C:\Program Files").
+bool ABlankCutThePath(std::wstring_view line) {
     if (line.starts_with(L'"')) return false;
-    const std::size_t blank = line.find_first_of(L" \t");
-    if (blank == std::wstring_view::npos) return false;
-    if (line.substr(0, blank).find_first_of(L"\\/:") == std::wstring_view::npos) return false;
-    return line.find_first_not_of(L" \t", blank) != std::wstring_view::npos;
+    const std::size_t first = line.find_first_of(kBlanks);
+    if (first == std::wstring_view::npos) return false;
+    const std::wstring_view named = line.substr(0, first);
+    if (named.find_first_of(L"\\/:") == std::wstring_view::npos) return false;
+    if (EndsInAProgramExtension(named)) return false;
+    for (std::size_t end = line.find_first_not_of(kBlanks, first);
+         end != std::wstring_view::npos;) {
+        end = line.find_first_of(kBlanks, end);
+        const std::wstring_view part = line.substr(0, end);
+        if (EndsInAProgramExtension(part) || LiesInAFolderLongerThan(part, first)) return true;
+        if (end != std::wstring_view::npos) end = line.find_first_not_of(kBlanks, end);
+    }
+    return false;
 }
 
 DWORD WaitMilliseconds(std::chrono::milliseconds timeout) {
@@ -64,9 +103,9 @@ Result<ProcessHandle::State> ProcessHandle::Wait(std::chrono::milliseconds timeo
     }
 }
 
-ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
-                                                         std::chrono::milliseconds timeout) const {
-    if (!m_process.IsValid() || !wake.IsValid()) return EndOrWake::Unwatched;
+Result<ProcessHandle::EndOrWake> ProcessHandle::WaitForEndOrWake(
+    const WakeEvent& wake, std::chrono::milliseconds timeout) const {
+    if (std::optional<Failure> cannot = EndCannotBeAwaited(wake)) return *cannot;
     // The event first: when both are signalled, the lower index is reported.
     HANDLE handles[] = {wake.NativeHandle(), m_process.Get()};
     switch (::WaitForMultipleObjects(2, handles, FALSE, WaitMilliseconds(timeout))) {
@@ -77,8 +116,14 @@ ProcessHandle::EndOrWake ProcessHandle::WaitForEndOrWake(const WakeEvent& wake,
         case WAIT_TIMEOUT:
             return EndOrWake::TimedOut;
         default:
-            return EndOrWake::Unwatched;
+            return Failure{Operation::Wait, static_cast<int>(::GetLastError())};
     }
+}
+
+std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) const {
+    if (!m_process.IsValid()) return Failure{Operation::Wait, ERROR_INVALID_HANDLE};
+    if (!wake.IsValid()) return Failure{Operation::Wait, wake.CreationError()};
+    return std::nullopt;
 }
 
 void ProcessHandle::Close() { m_process.Reset(); }
@@ -93,6 +138,9 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
     return command;
 }
 
+// The system copies the environment for a new process under its own lock.
+void WhileNoProgramStarts(const std::function<void()>& change) { change(); }
+
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
     // CreateProcessW may write into the line, so it gets a copy of its own.
     std::wstring line = command.line;
@@ -106,7 +154,7 @@ Result<ProcessHandle> SpawnProcess(const PreparedCommand& command) {
                           nullptr, nullptr, &startup, &created)) {
         const int error = static_cast<int>(::GetLastError());
         const bool unquoted = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-                              RunsOnPastABlank(command.line);
+                              ABlankCutThePath(command.line);
         return Failure{Operation::Spawn, error, command.program,
                        unquoted ? Circumstance::UnquotedPathWithBlanks : Circumstance::None};
     }

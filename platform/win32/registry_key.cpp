@@ -30,28 +30,42 @@ std::wstring Expanded(const std::wstring& text) {
 
 }  // namespace
 
-RegistryKey RegistryKey::OpenCurrentUser(const std::wstring& subKey, bool create, int& error) {
+Result<RegistryKey> RegistryKey::OpenCurrentUser(const std::wstring& subKey, Access access,
+                                                 Operation attempted) {
     RegistryKey opened;
+    opened.m_attempted = attempted;
+    opened.m_path = "HKEY_CURRENT_USER\\" + Utf8FromUtf16(subKey);
+    // Reading asks for no more: a key the user may only read is still read.
+    const REGSAM rights = access == Access::Read ? KEY_READ : KEY_READ | KEY_WRITE;
     HKEY key = nullptr;
-    const REGSAM access = KEY_READ | KEY_WRITE;
     const LSTATUS status =
-        create ? ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, access,
-                                   nullptr, &key, nullptr)
-               : ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, access, &key);
-    error = static_cast<int>(status);
-    if (status == ERROR_SUCCESS) opened.m_key = key;
+        access == Access::Create
+            ? ::RegCreateKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, nullptr, 0, rights, nullptr,
+                                &key, nullptr)
+            : ::RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, rights, &key);
+    if (status != ERROR_SUCCESS) return *opened.Outcome(status);
+    opened.m_key = key;
     return opened;
 }
 
 RegistryKey::RegistryKey(RegistryKey&& other) noexcept
-    : m_key(std::exchange(other.m_key, nullptr)) {}
+    : m_key(std::exchange(other.m_key, nullptr)),
+      m_attempted(other.m_attempted),
+      m_path(std::move(other.m_path)) {}
 
 RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
     if (this != &other) {
         Close();
         m_key = std::exchange(other.m_key, nullptr);
+        m_attempted = other.m_attempted;
+        m_path = std::move(other.m_path);
     }
     return *this;
+}
+
+std::optional<Failure> RegistryKey::Outcome(long status) const {
+    if (status == ERROR_SUCCESS) return std::nullopt;
+    return Failure{m_attempted, static_cast<int>(status), m_path};
 }
 
 RegistryKey::~RegistryKey() { Close(); }
@@ -109,17 +123,19 @@ std::optional<std::uint32_t> RegistryKey::ReadDword(const std::wstring& name) co
     return value;
 }
 
-int RegistryKey::WriteString(const std::wstring& name, const std::string& value) const {
+std::optional<Failure> RegistryKey::WriteString(const std::wstring& name,
+                                                const std::string& value) const {
     const std::wstring data = Utf16FromUtf8(value);
     const auto size = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-    return static_cast<int>(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_SZ,
-                                             reinterpret_cast<const BYTE*>(data.c_str()), size));
+    return Outcome(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(data.c_str()), size));
 }
 
-int RegistryKey::WriteDword(const std::wstring& name, std::uint32_t value) const {
+std::optional<Failure> RegistryKey::WriteDword(const std::wstring& name,
+                                               std::uint32_t value) const {
     const DWORD data = value;
-    return static_cast<int>(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_DWORD,
-                                             reinterpret_cast<const BYTE*>(&data), sizeof data));
+    return Outcome(::RegSetValueExW(Key(m_key), name.c_str(), 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&data), sizeof data));
 }
 
 std::string RegistryTypeName(std::uint32_t type) {
@@ -147,9 +163,9 @@ std::string RegistryTypeName(std::uint32_t type) {
     }
 }
 
-int RegistryKey::DeleteValue(const std::wstring& name) const {
+std::optional<Failure> RegistryKey::DeleteValue(const std::wstring& name) const {
     const LSTATUS status = ::RegDeleteValueW(Key(m_key), name.c_str());
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<int>(status);
+    return Outcome(status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status);
 }
 
 }  // namespace platform

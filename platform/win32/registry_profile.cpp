@@ -29,14 +29,19 @@ std::string RegistryProfile::Location() const {
     return "HKEY_CURRENT_USER\\" + Utf8FromUtf16(SubKey());
 }
 
-ProfileSettings RegistryProfile::Load() {
+Result<ProfileSettings> RegistryProfile::Load() {
     ProfileSettings settings;
     m_unread.clear();
     m_keptCommandLine.reset();
     m_keptAutoStart.reset();
-    int error = 0;
-    const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), false, error);
-    if (!key.IsOpen()) return settings;
+    const Result<RegistryKey> opened =
+        RegistryKey::OpenCurrentUser(SubKey(), RegistryKey::Access::Read, Operation::ReadProfile);
+    if (!opened) {
+        // Nothing saved yet.
+        if (opened.Failure().code == ERROR_FILE_NOT_FOUND) return settings;
+        return opened.Failure();
+    }
+    const RegistryKey& key = *opened;
     if (const std::optional<std::uint32_t> type = key.ValueType(kCommandLineValue)) {
         std::optional<std::string> text = key.ReadString(kCommandLineValue);
         if (text && CommandLineLength(*text) > CommandLineLimit()) {
@@ -66,29 +71,26 @@ ProfileSettings RegistryProfile::Load() {
     return settings;
 }
 
-ProfileSaveResult RegistryProfile::Save(const ProfileSettings& settings) {
-    ProfileSaveResult result;
-    int error = 0;
-    const RegistryKey key = RegistryKey::OpenCurrentUser(SubKey(), true, error);
-    if (key.IsOpen() && m_keptCommandLine != settings.commandLine) {
-        error = key.WriteString(kCommandLineValue, settings.commandLine);
-        if (error == ERROR_SUCCESS) m_keptCommandLine.reset();
+std::optional<Failure> RegistryProfile::Save(const ProfileSettings& settings) {
+    const Result<RegistryKey> key = RegistryKey::OpenCurrentUser(
+        SubKey(), RegistryKey::Access::Create, Operation::WriteProfile);
+    if (!key) return key.Failure();
+    if (m_keptCommandLine != settings.commandLine) {
+        if (std::optional<Failure> failed =
+                key->WriteString(kCommandLineValue, settings.commandLine))
+            return failed;
+        m_keptCommandLine.reset();
     }
-    if (error == ERROR_SUCCESS && m_keptAutoStart != settings.autoStart) {
-        error = key.WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0);
-        if (error == ERROR_SUCCESS) m_keptAutoStart.reset();
+    if (m_keptAutoStart != settings.autoStart) {
+        if (std::optional<Failure> failed =
+                key->WriteDword(kAutoStartValue, settings.autoStart ? 1 : 0))
+            return failed;
+        m_keptAutoStart.reset();
     }
     // Only beside a checked choice: nothing else starts us with "-auto".
-    if (key.IsOpen() && error == ERROR_SUCCESS) {
-        error = settings.autoStart && !settings.autoStartFolder.empty()
-                    ? key.WriteString(kAutoStartFolderValue, settings.autoStartFolder)
-                    : key.DeleteValue(kAutoStartFolderValue);
-    }
-    if (error != ERROR_SUCCESS) {
-        result.error = error;
-        result.location = Location();
-    }
-    return result;
+    return settings.autoStart && !settings.autoStartFolder.empty()
+               ? key->WriteString(kAutoStartFolderValue, settings.autoStartFolder)
+               : key->DeleteValue(kAutoStartFolderValue);
 }
 
 std::unique_ptr<UserProfile> MakeUserProfile(const std::string& applicationName) {

@@ -19,8 +19,9 @@ class RegistryProfile final : public UserProfile {
     // The application name is the executable's file name without its extension.
     explicit RegistryProfile(std::string applicationName);
 
-    ProfileSettings Load() override;
-    ProfileSaveResult Save(const ProfileSettings& settings) override;
+    // A key there that cannot be opened for reading fails.
+    Result<ProfileSettings> Load() override;
+    std::optional<Failure> Save(const ProfileSettings& settings) override;
     std::vector<UnreadProfileValue> UnreadValues() const override { return m_unread; }
 
     // Where the values are, as the report names it.

@@ -5,7 +5,9 @@
 namespace platform {
 
 // Manual reset: every wait sees it set until Reset.
-WakeEvent::WakeEvent() noexcept : m_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+WakeEvent::WakeEvent() noexcept : m_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (!IsValid()) m_creationError = static_cast<int>(::GetLastError());
+}
 
 void WakeEvent::Set() noexcept {
     if (IsValid()) ::SetEvent(m_event.Get());

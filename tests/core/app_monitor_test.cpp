@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -204,25 +205,69 @@ TEST_F(MonitorTest, ACheckThatFailsIsReportedAndStartsNoSecondCopy) {
     EXPECT_TRUE(WaitUntil([] { return ZombieChildren().empty(); }, 10s));
 }
 
-TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPid) {
+// Passes when `message` says that a relaunched program's end cannot be awaited
+// for want of a descriptor.
+testing::AssertionResult SaysNoDescriptorToAwaitTheEnd(
+    const std::optional<ThreadMessage>& message) {
+    if (!message) return testing::AssertionFailure() << "no message came";
+    if (message->wParam != kMonitorEndNotAwaited)
+        return testing::AssertionFailure() << "wParam is " << message->wParam;
+    if (message->text == nullptr) return testing::AssertionFailure() << "the message has no text";
+    if (*message->text != DescribeSystemError(EMFILE))
+        return testing::AssertionFailure() << "the text is \"" << *message->text << '"';
+    return testing::AssertionSuccess();
+}
+
+TEST_F(MonitorTest, AProgramStartedWithNoDescriptorLeftIsTrackedByItsPidAndSaysSo) {
     if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
     CAppMonitor monitor(kShortTimings);
     // Held only while the monitor starts programs: the test reads files itself.
     std::optional<DescriptorLimit> exhausted(std::in_place);
     ASSERT_EQ(ThrownText(monitor, Recorded("exec sleep 30")), "");
     exhausted.reset();
+    ASSERT_TRUE(monitor.EndNotAwaitedAtStart());
+    EXPECT_EQ(monitor.EndNotAwaitedAtStart()->code, EMFILE);
     ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 1; }, 30s));
     EXPECT_FALSE(NextMessage(1500ms));
     const std::vector<pid_t> first = Pids();
 
     exhausted.emplace();
-    KillAll(first);
+    // Our child until its end has been seen, so killed without KillAll's look
+    // at its parent, which would need a descriptor.
+    ::kill(first[0], SIGKILL);
     std::optional<ThreadMessage> message = NextMessage(30s);
+    std::optional<ThreadMessage> notice = NextMessage(30s);
     exhausted.reset();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->wParam, 1u);
+    EXPECT_EQ(message->wParam, kMonitorRestarted);
+    EXPECT_TRUE(SaysNoDescriptorToAwaitTheEnd(notice));
     ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 2; }, 30s));
     EXPECT_TRUE(IsAlive(Pids()[1]));
+
+    // With descriptors free again, the next program's end is awaited, and
+    // nothing more is said.
+    KillAll({Pids()[1]});
+    message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, kMonitorRestarted);
+    EXPECT_FALSE(NextMessage(1500ms));
+    monitor.Stop(platform::kWaitForever);
+}
+
+TEST_F(MonitorTest, AMonitorMadeWithNoDescriptorLeftChecksEveryProgramAndSaysSo) {
+    if (SanitizerRuntimeLoaded()) GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+    std::optional<DescriptorLimit> exhausted(std::in_place);
+    CAppMonitor monitor(kShortTimings);
+    exhausted.reset();
+    monitor.Start(Recorded("exec sleep 30"));
+    ASSERT_TRUE(monitor.EndNotAwaitedAtStart());
+    EXPECT_EQ(monitor.EndNotAwaitedAtStart()->code, EMFILE);
+    ASSERT_TRUE(WaitUntil([this] { return Pids().size() == 1; }, 30s));
+    KillAll(Pids());
+    std::optional<ThreadMessage> message = NextMessage(30s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->wParam, kMonitorRestarted);
+    EXPECT_TRUE(SaysNoDescriptorToAwaitTheEnd(NextMessage(30s)));
     monitor.Stop(platform::kWaitForever);
 }
 
@@ -266,10 +311,12 @@ class ManualClock : public MonitorClock {
     std::atomic<std::int64_t> m_now{std::chrono::nanoseconds(std::chrono::hours(1)).count()};
 };
 
-// With no check due for an hour, every relaunch comes from the program's end.
+// With no check due for an hour, every relaunch comes from the program's end,
+// which is awaited without a word.
 TEST_F(MonitorTest, AProgramIsStartedAgainAtItsEndNotAtTheNextCheck) {
     CAppMonitor monitor({std::chrono::milliseconds(300), std::chrono::hours(1)});
     monitor.Start(Recorded("exec sleep 30"));
+    EXPECT_FALSE(monitor.EndNotAwaitedAtStart());
     for (std::size_t kills = 1; kills <= 3; ++kills) {
         ASSERT_EQ(Pids().size(), kills);
         KillAll({Pids().back()});
@@ -302,6 +349,7 @@ TEST_F(MonitorTest, WithoutAPidfdChecksFollowTheMonitorsClockAndComeOncePastTenW
     std::optional<ThreadMessage> message = NextMessage(30s);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->wParam, 1u);
+    EXPECT_TRUE(SaysNoDescriptorToAwaitTheEnd(NextMessage(30s)));
     // The interval is counted from the end of that check.
     EXPECT_FALSE(NextMessage(1500ms));
     exhausted.reset();

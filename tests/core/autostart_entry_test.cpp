@@ -67,10 +67,9 @@ TEST(AutostartEntryText, QuotesTheProgramPathByTheDesktopEntryRules) {
         {"/opt/$HOME/run", R"(Exec="/opt/\\$HOME/run" -auto)"},
         {R"(/opt/back\slash/run)", R"(Exec="/opt/back\\\\slash/run" -auto)"},
         {"/opt/back`tick/run", R"(Exec="/opt/back\\`tick/run" -auto)"},
-        // Launchers look for the program before they undo "%%": env is found.
-        {"/opt/100%/run", "Exec=env /opt/100%%/run -auto"},
-        {"/opt/100% sure/run", R"(Exec=env "/opt/100%% sure/run" -auto)"},
-        {"/opt/%u%f/run", "Exec=env /opt/%%u%%f/run -auto"},
+        // By the rules, though a save refuses these: not every launcher keeps them.
+        {"/opt/100% sure/run", R"(Exec="/opt/100%% sure/run" -auto)"},
+        {"/opt/%u%f/run", "Exec=/opt/%%u%%f/run -auto"},
         {"/opt/~me/a#b;c&d|e<f>g*h?i(j)", R"exec(Exec="/opt/~me/a#b;c&d|e<f>g*h?i(j)" -auto)exec"},
         {"/opt/tab\there/new\nline", R"(Exec="/opt/tab\there/new\nline" -auto)"},
         {"/opt/carriage\rreturn", R"(Exec=/opt/carriage\rreturn -auto)"},
@@ -182,36 +181,48 @@ TEST_F(AutostartFolderTest, APathNoLauncherCouldStartIsRefusedWithTheReason) {
     WriteFile(autostart / "boltmender.desktop", "old entry");
     const auto before = FolderContents(autostart);
     using platform::Circumstance;
+    const std::string entry = (autostart / "boltmender.desktop").string();
     struct Case {
         std::string path;
+        std::string folder;
         int error;
-        Circumstance refusal = Circumstance::None;
-        std::string characters;
+        Circumstance refusal;
+        // What the failure names: the entry, or the path that is wrong.
+        std::string subject;
+        std::string characters = {};
     };
+    const std::string program = "/usr/bin/boltmender";
     const Case cases[] = {
-        {"/opt/caf\xe9/run", EILSEQ, {}, {}},           // Latin-1
-        {"/opt/caf\xc3/run", EILSEQ, {}, {}},           // a sequence cut short
-        {"/opt/\xc0\xaf/run", EILSEQ, {}, {}},          // an overlong "/"
-        {"/opt/\xed\xa0\x80/run", EILSEQ, {}, {}},      // a UTF-16 surrogate
-        {"/opt/\xf4\x90\x80\x80/run", EILSEQ, {}, {}},  // past U+10FFFF
-        // env would set a variable, whatever else the path holds.
-        {"/opt/a=b%/it's", EINVAL, Circumstance::PathWithPercentAndEquals, "%="},
+        {"/opt/caf\xe9/run", "", EILSEQ, Circumstance::PathNotUtf8, "/opt/caf\xe9/run"},  // Latin-1
+        // A sequence cut short, an overlong "/", a UTF-16 surrogate, past U+10FFFF.
+        {"/opt/caf\xc3/run", "", EILSEQ, Circumstance::PathNotUtf8, "/opt/caf\xc3/run"},
+        {"/opt/\xc0\xaf/run", "", EILSEQ, Circumstance::PathNotUtf8, "/opt/\xc0\xaf/run"},
+        {"/opt/\xed\xa0\x80/run", "", EILSEQ, Circumstance::PathNotUtf8, "/opt/\xed\xa0\x80/run"},
+        {"/opt/\xf4\x90\x80\x80/run", "", EILSEQ, Circumstance::PathNotUtf8,
+         "/opt/\xf4\x90\x80\x80/run"},
+        {program, "/home/caf\xe9", EILSEQ, Circumstance::PathNotUtf8, "/home/caf\xe9"},
+        // Whatever else the path holds; dex would pass "%%" on.
+        {"/opt/it's/100%", "", EINVAL, Circumstance::PathWithPercent, entry, "%"},
         // Each character once, in the order met; which ones the generator test says.
-        {"/opt/it's/$x'\t$\x7f/%", EINVAL, Circumstance::PathUnsafeForSystemd, "'$\t\x7f"},
+        {"/opt/it's/$x'\t$\x7f", "", EINVAL, Circumstance::PathUnsafeForSystemd, entry, "'$\t\x7f"},
+        // systemd expands "%" and keeps quotes escaped; dex keeps the escapes of the others.
+        {program, "/home/u/100%/it's/back\\slash\t%\n", EINVAL, Circumstance::WorkingFolderUnsafe,
+         "/home/u/100%/it's/back\\slash\t%\n", "%'\\\t\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const std::optional<platform::Failure> refused = WriteAutostartEntry(kName, c.path);
+        SCOPED_TRACE(c.path + " in " + c.folder);
+        const std::optional<platform::Failure> refused =
+            WriteAutostartEntry(kName, c.path, c.folder);
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->code, c.error);
-        EXPECT_EQ(refused->subject, (autostart / "boltmender.desktop").string());
+        EXPECT_EQ(refused->subject, c.subject);
         EXPECT_EQ(refused->circumstance, c.refusal);
         EXPECT_EQ(refused->detail, c.characters);
         EXPECT_EQ(FolderContents(autostart), before);
     }
-    // Whole UTF-8 of every length, and "=" or "%" alone, are written.
+    // Whole UTF-8 of every length, and "=" are written.
     for (const std::string path :
-         {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run", "/opt/100%/run"}) {
+         {"/opt/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80/run", "/opt/a=b/run"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(WriteAutostartEntry(kName, path));
         EXPECT_EQ(ReadFile(autostart / "boltmender.desktop"), AutostartEntryText(path));
@@ -270,8 +281,7 @@ TEST_F(AutostartFolderTest, TheWorkingFolderIsWrittenAsPathAndReadBackAsItWas) {
     EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "no entry yet";
     ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender"));
     EXPECT_EQ(platform::AutostartWorkingFolder(kName), "") << "an entry without a folder";
-    for (const std::string folder :
-         {"/home/u/work", "/home/u/with blanks", "/home/u/back\\slash", "/home/u/tab\tand\nline"}) {
+    for (const std::string folder : {"/home/u/work", "/home/u/with blanks", "/home/u/$me `x`"}) {
         SCOPED_TRACE(folder);
         ASSERT_FALSE(WriteAutostartEntry(kName, "/usr/bin/boltmender", folder));
         const std::string text = ReadFile(AutostartEntryPath(kName));
@@ -279,8 +289,6 @@ TEST_F(AutostartFolderTest, TheWorkingFolderIsWrittenAsPathAndReadBackAsItWas) {
         EXPECT_NE(text.find("\nExec=/usr/bin/boltmender -auto\nPath="), std::string::npos);
         EXPECT_EQ(platform::AutostartWorkingFolder(kName), folder);
     }
-    EXPECT_EQ(WriteAutostartEntry(kName, "/usr/bin/boltmender", "/home/caf\xe9").value().code,
-              EILSEQ);
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ class AutostartGeneratorTest : public testing::TestWithParam<const char*> {
 
     // Why the session would not run exactly the program with "-auto" from the
     // entry, or nothing when it would.
-    std::optional<std::string> WhyNotRun(const fs::path& program, const std::string& entry) {
+    std::optional<std::string> WhyNotRun(const fs::path& program, const std::string& entry,
+                                         const std::string& folder = {}) {
         const fs::path units = m_temp / "units";
         fs::remove_all(units);
         fs::create_directories(units);
@@ -281,13 +282,17 @@ class AutostartGeneratorTest : public testing::TestWithParam<const char*> {
         if (!execStart) return "no ExecStart=:\n" + unitText;
         const ParsedCommand command = ParseExecStart(*execStart);
         if (!command.error.empty()) return command.error + ":\n" + unitText;
-        // A path with "%" is started through env, which execs it in its place.
-        std::vector<std::string> argv = command.argv;
-        if (!argv.empty() && fs::path(argv.front()).filename() == "env" &&
-            program.string().find('=') == std::string::npos)
-            argv.erase(argv.begin());
-        if (argv != std::vector<std::string>{program.string(), "-auto"})
+        if (command.argv != std::vector<std::string>{program.string(), "-auto"})
             return "another command:\n" + unitText + "\nentry:\n" + entry;
+        // systemd expands specifiers in the folder too; "-" lets a missing one be.
+        if (!folder.empty()) {
+            const std::optional<std::string> workingDirectory =
+                UnitValue(unitText, "WorkingDirectory");
+            if (!workingDirectory || !workingDirectory->starts_with('-'))
+                return "no WorkingDirectory=-:\n" + unitText;
+            if (ExpandSpecifiers(workingDirectory->substr(1)) != folder)
+                return "another folder:\n" + unitText;
+        }
         // systemd's own reading of the unit: it refuses a command it cannot
         // parse and one whose program does not exist.
         const CommandResult verified = RunProgram({"/usr/bin/systemd-analyze", "--user", "verify",
@@ -301,6 +306,8 @@ class AutostartGeneratorTest : public testing::TestWithParam<const char*> {
     const fs::path m_configHome = m_temp / "config";
     test_support::ScopedEnvironment m_configured{"XDG_CONFIG_HOME", m_configHome.string()};
 };
+
+using AutostartGeneratorFolderTest = AutostartGeneratorTest;
 
 TEST(AutostartExecStartParser, ReadsSystemdWords) {
     using Argv = std::vector<std::string>;
@@ -338,5 +345,25 @@ TEST_P(AutostartGeneratorTest, EntryIsWrittenExactlyWhenTheSessionRunsTheProgram
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramPaths, AutostartGeneratorTest, testing::ValuesIn(kProgramPaths));
+
+// The folder it starts in, where the log is kept, the same way.
+TEST_F(AutostartGeneratorFolderTest, EntryIsWrittenExactlyWhenTheSessionStartsItInTheFolder) {
+    const fs::path program = m_temp / "run";
+    WriteFile(program, "#!/bin/sh\n", 0755);
+    const fs::path entryPath = platform::AutostartEntryPath(kEntryName);
+    fs::create_directories(entryPath.parent_path());
+    for (const char* folder :
+         {"/home/u/work", "/home/u/with blanks", "/home/u/$me `x` ~ &", "/home/u/it's",
+          "/home/u/say \"hi\"", "/home/u/100%", "/home/u/%h"}) {
+        SCOPED_TRACE(folder);
+        const std::string entry = platform::AutostartEntryText(program.string(), folder);
+        WriteFile(entryPath, entry);
+        const std::optional<std::string> whyNot = WhyNotRun(program, entry, folder);
+        fs::remove(entryPath);
+        const std::optional<platform::Failure> refused =
+            platform::WriteAutostartEntry(kEntryName, program.string(), folder);
+        EXPECT_EQ(!refused, !whyNot) << whyNot.value_or("the session runs it, yet it is refused");
+    }
+}
 
 }  // namespace

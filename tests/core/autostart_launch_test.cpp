@@ -1,12 +1,16 @@
 // The written entry against real launchers: desktop-file-validate must accept
-// it, and GLib's "gio launch" must start exactly the program with "-auto".
+// it, and GLib's "gio launch" and dex (which starts the autostart entries of
+// many desktops without systemd) must start exactly the program with "-auto",
+// in the folder the entry names.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "platform/posix/autostart_entry.h"
 #include "platform/process.h"
@@ -21,12 +25,19 @@ using namespace test_support;
 
 constexpr char kRecordVariable[] = "BOLTMENDER_LAUNCH_RECORD";
 
-// Records the file it was started as, its argument count and each argument,
-// each ended by NUL; the rename makes the record appear whole.
-constexpr char kRecorder[] = R"(#!/bin/sh
-{ printf '%s\000%s\000' "$0" "$#"; for argument in "$@"; do printf '%s\000' "$argument"; done; } \
+// Records the file it was started as, its argument count, each argument and
+// the folder it runs in, each ended by NUL; the rename makes the record appear whole.
+constexpr char kRecorder[] = R"sh(#!/bin/sh
+{ printf '%s\000%s\000' "$0" "$#"; for argument in "$@"; do printf '%s\000' "$argument"; done
+  printf '%s\000' "$(pwd -P)"; } \
     >"$BOLTMENDER_LAUNCH_RECORD.part" && mv "$BOLTMENDER_LAUNCH_RECORD.part" "$BOLTMENDER_LAUNCH_RECORD"
-)";
+)sh";
+
+// The record of `program` started with the one argument "-auto" in `folder`.
+std::string RecordOf(const fs::path& program, const fs::path& folder) {
+    using namespace std::string_literals;
+    return program.string() + "\0"s + "1\0"s + "-auto\0"s + fs::canonical(folder).string() + "\0"s;
+}
 
 // Program locations under a temporary folder, each awkward for a launcher.
 const char* const kOddPrograms[] = {
@@ -35,8 +46,9 @@ const char* const kOddPrograms[] = {
     R"(back\slash/run\me)",      "back`tick/run`me`",
     "Grüße ñandú/日本語",        "~tilde #hash/a;b&c|d<e>f*g?h(i)",
     "tab\tand\nnewline/run\tme", R"(all at once/'$HOME' "`\x" ~ \\ ñ)",
-    "100% sure/50%off",          "%u %f/%%",
 };
+// Refused by a save, as dex would pass "%%" on unchanged.
+const char* const kPercentPrograms[] = {"100% sure/50%off", "%u %f/%%"};
 
 bool HasProgram(const std::string& name) {
     const char* path = ::getenv("PATH");
@@ -70,16 +82,17 @@ class AutostartLaunchTest : public testing::Test {
         return program;
     }
 
-    // Runs the entry with gio; the record of the recording program it started,
-    // or the reason there is none.
-    std::string LaunchRecorded(const std::string& recordName) {
+    // Runs the entry with `launcher` ("gio launch", "dex"); the record of the
+    // recording program it started, or the reason there is none.
+    std::string LaunchRecorded(const std::string& recordName,
+                               const std::string& launcher = "gio launch") {
         const fs::path record = m_temp / recordName;
         ::setenv(kRecordVariable, record.c_str(), 1);
         const fs::path entry = platform::AutostartEntryPath("boltmender");
-        const CommandResult launched = RunShellCommand("gio launch " + Quoted(entry));
+        const CommandResult launched = RunWithErrors(launcher + " " + Quoted(entry));
         // gio may warn, for example about a missing D-Bus; only the record counts.
         if (WaitUntil([&] { return fs::exists(record); }, 10s)) return ReadFile(record);
-        return "no record: gio exited " + std::to_string(launched.exitCode) + ": " +
+        return "no record: " + launcher + " exited " + std::to_string(launched.exitCode) + ": " +
                launched.output + ReadFile(entry);
     }
 
@@ -105,10 +118,42 @@ TEST_F(AutostartLaunchTest, GioLaunchStartsTheProgramWithTheOneArgumentAuto) {
     for (const char* relativePath : kOddPrograms) {
         SCOPED_TRACE(relativePath);
         const fs::path program = PlaceProgram(relativePath);
-        using namespace std::string_literals;
         EXPECT_EQ(LaunchRecorded("record" + std::to_string(index++)),
-                  program.string() + "\0"s + "1\0"s + "-auto\0"s);
+                  RecordOf(program, fs::current_path()));
     }
+}
+
+// What a save writes, every launcher starts as it was meant; what one of them
+// would not, the save refuses.
+TEST_F(AutostartLaunchTest, EverySavedEntryStartsTheSameUnderGioAndDex) {
+    for (const char* launcher : {"gio", "dex"}) {
+        if (!HasProgram(launcher))
+            GTEST_SKIP() << launcher << " missing (scripts/install-deps.sh test installs it)";
+    }
+    std::vector<std::string> programs(std::begin(kOddPrograms), std::end(kOddPrograms));
+    programs.insert(programs.end(), std::begin(kPercentPrograms), std::end(kPercentPrograms));
+    const fs::path folder = m_temp / "the logs" / "a (b) ~ & $c ñ";
+    fs::create_directories(folder);
+    int index = 0, written = 0;
+    for (const std::string& relativePath : programs) {
+        SCOPED_TRACE(relativePath);
+        const fs::path program = m_temp / "programs" / relativePath;
+        fs::create_directories(program.parent_path());
+        WriteFile(program, kRecorder, 0755);
+        const std::optional<platform::Failure> refused =
+            platform::WriteAutostartEntry("boltmender", program.string(), folder.string());
+        if (refused) {
+            EXPECT_NE(refused->circumstance, platform::Circumstance::None);
+            continue;
+        }
+        ++written;
+        for (const std::string launcher : {"gio launch", "dex"}) {
+            SCOPED_TRACE(launcher);
+            EXPECT_EQ(LaunchRecorded("record" + std::to_string(index++), launcher),
+                      RecordOf(program, folder));
+        }
+    }
+    EXPECT_GT(written, 0);
 }
 
 // An upgrade renames its new file over the running one. A save with the box
@@ -135,8 +180,7 @@ TEST_F(AutostartLaunchTest, ASaveAfterTheRunningFileWasReplacedStartsTheNewFile)
     EXPECT_EQ(ReadFile(platform::AutostartEntryPath("boltmender")),
               platform::AutostartEntryText(program.string()));
 
-    using namespace std::string_literals;
-    EXPECT_EQ(LaunchRecorded("record"), program.string() + "\0"s + "1\0"s + "-auto\0"s);
+    EXPECT_EQ(LaunchRecorded("record"), RecordOf(program, fs::current_path()));
 }
 
 }  // namespace

@@ -61,14 +61,14 @@ ParsedExec ParseExecAsGlib(const std::string& entryText) {
 }
 
 // Folder names built from pieces a launcher may trip over, and plain letters
-// among them so that the tricky ones also meet in the middle of words.
+// among them so that the tricky ones also meet in the middle of words. No "%":
+// a save refuses a path with one, as dex would pass "%%" on as it stands.
 std::string RandomProgramPath(std::mt19937& random) {
     static const std::vector<std::string> pieces = {
-        " ", " ", "\t", "\n",   "\r",   "\"",   "\"",  "'",   "'",     "$",    "$",
-        "`", "`", "\\", "\\",   "\\\\", "\\\"", "\\n", "\\s", "$HOME", "${X}", "$(id)",
-        "~", "#", ";",  "&",    "|",    "<",    ">",   "*",   "?",     "(",    ")",
-        "=", "[", "]",  "{",    "}",    "!",    ".",   "-",   "a",     "Z",    "0",
-        "ä", "ß", "ñ",  "日本", "€",    "😀",    "%",   "%%",  "%u",    "%F"};
+        " ",  " ",  "\t",   "\n",   "\r",  "\"",  "\"",    "'",    "'",     "$", "$", "`", "`",
+        "\\", "\\", "\\\\", "\\\"", "\\n", "\\s", "$HOME", "${X}", "$(id)", "~", "#", ";", "&",
+        "|",  "<",  ">",    "*",    "?",   "(",   ")",     "=",    "[",     "]", "{", "}", "!",
+        ".",  "-",  "a",    "Z",    "0",   "ä",   "ß",     "ñ",    "日本",  "€", "😀"};
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> folderCount(1, 4);
     std::uniform_int_distribution<int> pieceCount(1, 10);
@@ -98,18 +98,10 @@ TEST(DesktopEntryGlib, ExecGivesBackTheProgramPathAndAutoAlone) {
     std::mt19937 random(20240607);
     for (int round = 0; round < 1000; ++round) {
         const std::string path = RandomProgramPath(random);
-        // Such a path is refused (env would take it for a variable to set).
-        if (path.find('%') != std::string::npos && path.find('=') != std::string::npos) continue;
         const std::string entry = platform::AutostartEntryText(path);
         const ParsedExec parsed = ParseExecAsGlib(entry);
         EXPECT_EQ(parsed.error, "") << entry;
-        // GLib looks for the program by the first word as it stands, before
-        // field codes are expanded: no "%" may be in it.
-        ASSERT_FALSE(parsed.words.empty()) << entry;
-        EXPECT_EQ(parsed.words.front().find('%'), std::string::npos) << entry;
-        const std::vector<std::string> expected =
-            path.find('%') != std::string::npos ? std::vector<std::string>{"env", path, "-auto"}
-                                                : std::vector<std::string>{path, "-auto"};
+        const std::vector<std::string> expected{path, "-auto"};
         std::vector<std::string> launched;
         for (const std::string& word : parsed.words) launched.push_back(ExpandFieldCodes(word));
         EXPECT_EQ(launched, expected) << entry;

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -88,10 +90,14 @@ struct Programs {
 
 // --- The recording view ----------------------------------------------------
 
-// What the window was told, one line each: its kind and its text.
+// What the window was told, one line each: its kind and its text; for an entry
+// of the log box, how many of its oldest lines were to go, and the notice that
+// was to head it then.
 struct Told {
     std::string kind;
     std::string text;
+    int dropped = 0;
+    std::string notice = {};
 };
 
 class RecordingView : public MainWindowView {
@@ -102,6 +108,8 @@ class RecordingView : public MainWindowView {
     bool autoStart = false;
     bool stopEnabled = false;
     bool iconic = false;
+    // The token this launch was given, for a copy already running in the folder.
+    std::string launchToken;
     // Answers to Yes/No questions, in order; No once they run out.
     std::deque<MessageAnswer> answers;
     // Runs inside the first box, while it is open.
@@ -163,9 +171,12 @@ class RecordingView : public MainWindowView {
         Tell(monitoring ? "monitoring" : "idle");
     }
     bool IsStopEnabled() const override { return stopEnabled; }
-    void AppendToLogBox(const std::string& entry, int, const std::string&) override {
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override {
         // The thread's messages wait until a command's wait is over.
         Tell(m_waiting ? "log during a wait" : "log", WithoutTimestamp(entry));
+        told.back().dropped = dropOldestLines;
+        if (dropOldestLines > 0) told.back().notice = notice;
     }
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon,
                                  MessageButtons buttons) override {
@@ -201,6 +212,11 @@ class RecordingView : public MainWindowView {
         Tell("restore");
     }
     void SetForegroundWindow() override { Tell("foreground"); }
+    void BringToFrontForLaunch(const std::string& launchToken) override {
+        iconic = false;
+        Tell("front for launch", launchToken);
+    }
+    std::string LaunchToken() const override { return launchToken; }
     void NotifyDesktop(const std::string& text) override { Tell("notify", text); }
     void EndDialog(int result) override {
         logic->OnDialogEnded();
@@ -264,12 +280,15 @@ class ScriptedProfile : public platform::UserProfile {
   public:
     ScriptedProfile(platform::ProfileSettings stored, int saveError, int& saves)
         : m_stored(std::move(stored)), m_saveError(saveError), m_saves(saves) {}
-    platform::ProfileSettings Load() override { return m_stored; }
-    platform::ProfileSaveResult Save(const platform::ProfileSettings& settings) override {
+    platform::Result<platform::ProfileSettings> Load() override { return m_stored; }
+    std::optional<platform::Failure> Save(const platform::ProfileSettings& settings) override {
         ++m_saves;
-        if (m_saveError != 0) return {m_saveError, "the test's profile"};
+        if (m_saveError != 0) {
+            return platform::Failure{platform::Operation::WriteProfile, m_saveError,
+                                     "the test's profile"};
+        }
         m_stored = settings;
-        return {};
+        return std::nullopt;
     }
 
   private:
@@ -294,6 +313,8 @@ struct Scenario {
     std::vector<Told> (*expected)(const Window& run);
     int exitCode = 0;
     int saves = 0;
+    // Runs with no descriptor left at times, which a sanitizer's runtime cannot.
+    bool exhaustsDescriptors = false;
 };
 
 struct Window {
@@ -320,6 +341,17 @@ std::string Restarted() { return Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTA
 std::string RestartFailed() {
     return platform::FormatPrintf(Text(IDS_RESTART_FAILED), {Text(IDS_ENDED_AT_ONCE)});
 }
+
+// What the log says of a program whose end cannot be awaited, and why.
+std::string EndNotAwaited(const std::string& why) {
+    return ComposeMessage(MessageId::EndNotAwaited, {why});
+}
+
+// An entry of one line in the log box, which counts lines, not entries.
+std::string Entry(int number) { return "entry " + std::to_string(number); }
+std::string EntryLine(int number) { return Entry(number) + "\r\n"; }
+// The box passes its bound at the first of these and again at the last.
+constexpr int kEntriesPastTwoDrops = kEventLogMaxLines + 1 + kEventLogDropLines + 1;
 
 // The beginning every monitoring scenario shares.
 std::vector<Told> Started(const Window& run, std::vector<Told> then) {
@@ -455,16 +487,79 @@ const Scenario kScenarios[] = {
          return Started(run, {Box(Text(IDS_CONFIRM_CLOSE)), Box(Text(IDS_CONFIRM_CLOSE)),
                               Log(Text(IDS_CLOSED)), Said("end")});
      }},
+    {"AnEndThatCannotBeAwaitedIsLoggedAndMonitoringGoesOn", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         // As the monitor's thread tells it after a relaunch.
+         platform::CurrentThreadQueue()->Post({WM_MONITOR_NOTIFY, kMonitorEndNotAwaited,
+                                               std::make_unique<std::string>("the system's words"),
+                                               std::time(nullptr)});
+         run.Until([&run] { return run.view.told.size() > 4; });
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return Started(run, {Log(EndNotAwaited("the system's words")), Log(Text(IDS_STOPPING)),
+                              Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+     }},
+#ifndef _WIN32
+    {"AStartWithNoDescriptorLeftSaysTheEndIsNotAwaited", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         {
+             const test_support::DescriptorLimit exhausted;
+             run.Command(IDC_START);
+         }
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         return std::vector<Told>{Log(Starting(run)),
+                                  Said("foreground"),
+                                  Log(Text(IDS_STARTED)),
+                                  Log(EndNotAwaited(DescribeSystemError(EMFILE))),
+                                  Said("monitoring"),
+                                  Log(Text(IDS_STOPPING)),
+                                  Log(Text(IDS_STOPPED)),
+                                  Said("idle"),
+                                  Said("end")};
+     },
+     0, 0, true},
+#endif
     {"SaveThatFailsLogsAndSays", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 5,
      [](Window& run) {
          run.Command(IDC_SAVE_SETTINGS);
          run.Command(IDCANCEL);
      },
      [](const Window&) {
-         const std::string failure = ProfileNotWrittenText("the test's profile", 5);
+         const std::string failure =
+             ProfileNotWrittenText({platform::Operation::WriteProfile, 5, "the test's profile"});
          return std::vector<Told>{Log(failure), Box(failure), Said("end")};
      },
      0, 1},
+    {"OldestLogLinesGoABatchAtATimeUnderTheNotice", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         for (int number = 1; number <= kEntriesPastTwoDrops; ++number) {
+             run.view.logic->LogEvent(Entry(number));
+         }
+         run.Command(IDCANCEL);
+     },
+     [](const Window&) {
+         const std::string notice =
+             ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName});
+         std::vector<Told> told;
+         for (int number = 1; number <= kEntriesPastTwoDrops; ++number) {
+             told.push_back(Log(EntryLine(number)));
+         }
+         // Past the bound, the box goes down to a batch below it, the oldest first.
+         constexpr int kDropped = kEventLogDropLines + 1;
+         told[kEventLogMaxLines] = {"log", EntryLine(kEventLogMaxLines + 1), kDropped, notice};
+         told.back() = {"log", EntryLine(kEntriesPastTwoDrops), kDropped, notice};
+         told.push_back(Said("end"));
+         return told;
+     }},
     {"BrowseAndAbout", "", [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
          run.view.files = {std::string("/a folder/the program"), std::nullopt};
@@ -506,6 +601,10 @@ class MainWindowLogicTest : public testing::TestWithParam<Scenario> {
 
 TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
     const Scenario& scenario = GetParam();
+#ifndef _WIN32
+    if (scenario.exhaustsDescriptors && test_support::SanitizerRuntimeLoaded())
+        GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+#endif
     Window run;
     run.programs = {m_dir / "ids", m_dir / "ran-once"};
     run.commandLine = scenario.commandLine(run.programs);
@@ -525,12 +624,17 @@ TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
 
     const std::vector<Told> expected = scenario.expected(run);
     std::string shown;
-    for (const Told& line : run.view.told) shown += "\n  " + line.kind + ": " + line.text;
+    for (const Told& line : run.view.told) {
+        shown += "\n  " + line.kind + ": " + line.text;
+        if (line.dropped > 0) shown += " (" + std::to_string(line.dropped) + " dropped)";
+    }
     ASSERT_EQ(run.view.told.size(), expected.size()) << shown;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(run.view.told[i].kind, expected[i].kind) << i << shown;
         EXPECT_NE(run.view.told[i].text.find(expected[i].text), std::string::npos)
             << i << ": " << expected[i].text << shown;
+        EXPECT_EQ(run.view.told[i].dropped, expected[i].dropped) << i << shown;
+        EXPECT_EQ(run.view.told[i].notice, expected[i].notice) << i << shown;
     }
     EXPECT_EQ(exitCode, scenario.exitCode);
     EXPECT_EQ(saves, scenario.saves);

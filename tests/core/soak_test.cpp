@@ -113,7 +113,7 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
                       Quoted("echo $$ >> " + Quoted(pids) + "; exec cat " + Quoted(pipe)));
         for (int cycle = 1; cycle <= kCycles; ++cycle) {
             ASSERT_TRUE(Release(pipe)) << "cycle " << cycle;
-            std::optional<ThreadMessage> message = platform::CurrentThreadQueue()->WaitAndTake(30s);
+            std::optional<ThreadMessage> message = NextMessage(30s);
             ASSERT_TRUE(message) << "cycle " << cycle;
             ASSERT_EQ(message->message, WM_MONITOR_NOTIFY);
             ASSERT_EQ(message->wParam, 1u)

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "test_support.h"
+
 namespace {
 
 using platform::CurrentThreadQueue;
@@ -25,8 +27,10 @@ TEST(ThreadMessages, KeepTheOrderOfPostingAcrossThreads) {
         }
     });
     for (int i = 0; i < kCount; ++i) {
-        std::optional<ThreadMessage> message = CurrentThreadQueue()->WaitAndTake(10s);
-        ASSERT_TRUE(message);
+        // Taken while the other thread still posts.
+        std::optional<ThreadMessage> message;
+        ASSERT_TRUE(test_support::WaitUntil(
+            [&message] { return (message = CurrentThreadQueue()->Take()).has_value(); }, 10s));
         EXPECT_EQ(message->message, 7u);
         EXPECT_EQ(message->wParam, static_cast<std::uintptr_t>(i));
         EXPECT_EQ(*message->text, std::to_string(i));

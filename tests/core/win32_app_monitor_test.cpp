@@ -137,20 +137,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, LaunchFailureText,
                                          LaunchFailure{"\"C:\\no such folder\\boltmender.exe\" -x",
                                                        "C:\\no such folder\\boltmender.exe"}));
 
+struct UnquotedLine {
+    const char* line;
+    const char* named;
+    bool hinted;
+};
+
+class UnquotedPathWithBlanks : public testing::TestWithParam<UnquotedLine> {};
+
 // The system tried "C:\\Program", "C:\\Program Files\\Nope" and so on: the text
-// says so and what to do, where a name to look up is reported as it is.
-TEST(UnquotedPathWithBlanks, SaysThatThePathNeedsQuotes) {
+// says so and what to do where the path meant holds a blank, and nothing of
+// blanks where it does not (the first part is the program, or leads nowhere).
+TEST_P(UnquotedPathWithBlanks, SaysThatThePathNeedsQuotesOnlyWhereABlankCutIt) {
     CAppMonitor monitor(kTimings);
-    const std::string text = ThrownText(monitor, "C:\\Program Files\\Nope Dir\\x.exe arg");
-    EXPECT_TRUE(text.starts_with("C:\\Program: ")) << text;
-    EXPECT_TRUE(
-        text.ends_with(". The longer parts of the command line up to each blank were tried "
-                       "as the program's path too: a path that holds blanks must be in "
-                       "double quotes.\r\n"))
-        << text;
-    const std::string plain = ThrownText(monitor, "nosuch-boltmender-program.exe --flag");
-    EXPECT_EQ(plain.find("quotes"), std::string::npos) << plain;
+    const std::string text = ThrownText(monitor, GetParam().line);
+    EXPECT_TRUE(text.starts_with(std::string(GetParam().named) + ": ")) << text;
+    const bool hinted = text.ends_with(
+        ". The longer parts of the command line up to each blank were tried "
+        "as the program's path too: a path that holds blanks must be in "
+        "double quotes.\r\n");
+    EXPECT_EQ(hinted, GetParam().hinted) << text;
+    EXPECT_EQ(text.find("blank") != std::string::npos, GetParam().hinted) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UnquotedPathWithBlanks,
+    testing::Values(
+        // A folder with a blank that exists, and a program named by its extension.
+        UnquotedLine{"C:\\Program Files\\Nope Dir\\x.exe arg", "C:\\Program", true},
+        UnquotedLine{"C:\\Program Files\\nosuch-boltmender arg", "C:\\Program", true},
+        UnquotedLine{"C:\\no such folder\\boltmender.exe -x", "C:\\no", true},
+        // The first part is a whole program path, or nothing longer leads anywhere.
+        UnquotedLine{"C:\\nosuch\\boltmender.exe -arg", "C:\\nosuch\\boltmender.exe", false},
+        UnquotedLine{"C:\\windows\\nosuch-boltmender -x y", "C:\\windows\\nosuch-boltmender",
+                     false},
+        UnquotedLine{"C:\\tools\\nosuch C:\\data\\file.txt", "C:\\tools\\nosuch", false},
+        UnquotedLine{"nosuch-boltmender-program.exe --flag", "nosuch-boltmender-program.exe",
+                     false}));
 
 TEST(LineOfBlanks, IsEmpty) {
     CAppMonitor monitor(kTimings);

@@ -191,7 +191,7 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
                                 storedBytes.data(), static_cast<DWORD>(storedBytes.size())),
               ERROR_SUCCESS);
     platform::RegistryProfile profile(name);
-    const platform::ProfileSettings loaded = profile.Load();
+    const platform::ProfileSettings loaded = *profile.Load();
     platform::Result<platform::ProcessHandle> spawned =
         platform::SpawnProcess(*PrepareCommand(loaded.commandLine));
     ASSERT_TRUE(spawned);
@@ -199,7 +199,7 @@ TEST_F(SpawnTest, AProfileLineWithALoneSurrogateReachesTheProgramUnchanged) {
     const std::string received = test_support::ReadFile(out);
     EXPECT_EQ(received, bytes(lone).substr(0, lone.size() * sizeof(wchar_t)));
 
-    EXPECT_TRUE(profile.Save(loaded));
+    EXPECT_FALSE(profile.Save(loaded));
     BYTE data[4096];
     DWORD size = sizeof data;
     ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), L"CmdLine", RRF_RT_REG_SZ, nullptr,

@@ -76,7 +76,7 @@ class RegistryProfileTest : public testing::Test {
 };
 
 TEST_F(RegistryProfileTest, FirstRunReadsEmptyAndUnchecked) {
-    const platform::ProfileSettings settings = m_profile.Load();
+    const platform::ProfileSettings settings = *m_profile.Load();
     EXPECT_EQ(settings.commandLine, "");
     EXPECT_FALSE(settings.autoStart);
 }
@@ -84,7 +84,7 @@ TEST_F(RegistryProfileTest, FirstRunReadsEmptyAndUnchecked) {
 TEST_F(RegistryProfileTest, SavesTheValuesWithTheirTypesAndReadsThemBack) {
     // "é" in UTF-8 and a path with blanks and quotes, as the field may hold.
     const std::string line = "\"C:\\Program Files\\Caf\xC3\xA9\\app.exe\" -x";
-    ASSERT_TRUE(m_profile.Save({line, true}));
+    ASSERT_FALSE(m_profile.Save({line, true}));
     const RawValue commandLine = ReadRaw(m_subKey, L"CmdLine");
     EXPECT_EQ(commandLine.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(commandLine.bytes, Utf16Bytes(platform::Utf16FromUtf8(line)));
@@ -92,24 +92,24 @@ TEST_F(RegistryProfileTest, SavesTheValuesWithTheirTypesAndReadsThemBack) {
     EXPECT_EQ(autoStart.type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(autoStart.bytes, std::string("\x01\x00\x00\x00", 4));
 
-    const platform::ProfileSettings loaded = m_profile.Load();
+    const platform::ProfileSettings loaded = *m_profile.Load();
     EXPECT_EQ(loaded.commandLine, line);
     EXPECT_TRUE(loaded.autoStart);
 
-    ASSERT_TRUE(m_profile.Save({"", false}));
+    ASSERT_FALSE(m_profile.Save({"", false}));
     EXPECT_EQ(ReadRaw(m_subKey, L"AutoStart").bytes, std::string(4, '\0'));
-    EXPECT_EQ(m_profile.Load().commandLine, "");
+    EXPECT_EQ(m_profile.Load()->commandLine, "");
 }
 
 TEST_F(RegistryProfileTest, AnyNonZeroAutoStartIsChecked) {
-    int error = 0;
-    const platform::RegistryKey key = platform::RegistryKey::OpenCurrentUser(m_subKey, true, error);
-    ASSERT_TRUE(key.IsOpen()) << error;
-    ASSERT_EQ(key.WriteDword(L"AutoStart", 7), 0);
-    const platform::ProfileSettings loaded = m_profile.Load();
+    const platform::Result<platform::RegistryKey> key = platform::RegistryKey::OpenCurrentUser(
+        m_subKey, platform::RegistryKey::Access::Create, platform::Operation::WriteProfile);
+    ASSERT_TRUE(key) << key.Failure().code;
+    ASSERT_FALSE(key->WriteDword(L"AutoStart", 7));
+    const platform::ProfileSettings loaded = *m_profile.Load();
     EXPECT_TRUE(loaded.autoStart);
     EXPECT_TRUE(m_profile.UnreadValues().empty());
-    ASSERT_TRUE(m_profile.Save(loaded));
+    ASSERT_FALSE(m_profile.Save(loaded));
     EXPECT_EQ(ReadRaw(m_subKey, L"AutoStart").bytes, std::string("\x01\x00\x00\x00", 4));
 }
 
@@ -135,7 +135,7 @@ TEST_P(ProfileValueOfAnotherType, IsReadAsTheSystemReadsItOrReportedAndNeverSave
                                 stored.bytes.data(), static_cast<DWORD>(stored.bytes.size())),
               ERROR_SUCCESS);
 
-    const platform::ProfileSettings loaded = m_profile.Load();
+    const platform::ProfileSettings loaded = *m_profile.Load();
     const std::vector<platform::UnreadProfileValue> unread = m_profile.UnreadValues();
     if (stored.shown != nullptr) {
         EXPECT_EQ(loaded.commandLine, stored.shown);
@@ -151,7 +151,7 @@ TEST_P(ProfileValueOfAnotherType, IsReadAsTheSystemReadsItOrReportedAndNeverSave
         EXPECT_EQ(unread[0].longerThan, stored.tooLong ? platform::CommandLineLimit() : 0);
     }
     // Saved unchanged, as closing the idle window does: the value stays as it was.
-    ASSERT_TRUE(m_profile.Save(loaded));
+    ASSERT_FALSE(m_profile.Save(loaded));
     const RawValue kept = ReadRaw(m_subKey, name);
     EXPECT_EQ(kept.type, stored.type);
     EXPECT_EQ(kept.bytes, stored.bytes);
@@ -165,8 +165,8 @@ TEST_P(ProfileValueOfAnotherType, IsReadAsTheSystemReadsItOrReportedAndNeverSave
     platform::ProfileSettings edited = loaded;
     edited.commandLine = "notepad.exe";
     edited.autoStart = true;
-    ASSERT_TRUE(m_profile.Save(edited));
-    const platform::ProfileSettings reloaded = m_profile.Load();
+    ASSERT_FALSE(m_profile.Save(edited));
+    const platform::ProfileSettings reloaded = *m_profile.Load();
     EXPECT_EQ(reloaded.commandLine, "notepad.exe");
     EXPECT_TRUE(reloaded.autoStart);
     EXPECT_TRUE(m_profile.UnreadValues().empty());

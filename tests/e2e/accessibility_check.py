@@ -80,6 +80,24 @@ def has_state(node, state):
     return node.getState().contains(state)
 
 
+def described(node):
+    return "%s %r" % (node.getRoleName(), node.name)
+
+
+def check_one_focused(window, node, timeout):
+    """Gives node the keyboard; then it must be the window's one focused object."""
+    node.queryComponent().grabFocus()
+    wait_for("%s did not get the keyboard" % described(node),
+             lambda: has_state(node, pyatspi.STATE_FOCUSED), timeout)
+    focused = [n for n in descendants(window) if has_state(n, pyatspi.STATE_FOCUSED)]
+    print("focused with the keyboard in %r: %s" % (node.name, [described(n) for n in focused]))
+    if len(focused) != 1:
+        fail("%d objects say they are focused: %s" % (len(focused),
+                                                       [described(n) for n in focused]))
+    if not has_state(node, pyatspi.STATE_FOCUSABLE) or not node.name:
+        fail("%s is not a named, focusable object" % described(node))
+
+
 def main():
     timeout = int(sys.argv[1]) if len(sys.argv) > 1 else 60
     window = wait_for("no accessible window named %r" % TITLE, find_window, timeout)
@@ -145,6 +163,8 @@ def main():
     print("text inserted: %r" % inserted)
     print("event log text:")
     print(logged)
+    for name in ("Event log", "Command line"):
+        check_one_focused(window, controls[name], timeout)
     print("PASS")
 
 

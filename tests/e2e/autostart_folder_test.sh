@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The autostart entry starts "-auto" in the folder the choice was saved from:
-# launched the way a session launches it (gio launch) from another folder, the
-# utility logs and monitors in the saved one. With that folder gone (a session
+# The autostart entry starts "-auto" in the folder the choice was saved from
+# (moved by "Save settings" only, not by a close elsewhere): launched the way a
+# session launches it (gio launch) from another folder, the utility logs and
+# monitors in the saved one. With that folder gone (a session
 # that starts it elsewhere then, as systemd's generator does), the failure says
 # which folder it is.
 # Usage: autostart_folder_test.sh BOLTMENDER OUTPUT_FOLDER
@@ -26,6 +27,33 @@ wmctrl -i -c "$main" || fail "could not ask the window manager to close the wind
 x_wait_exit "$pid" || fail "the utility still runs after closing"
 grep -qxF "Path=$X_WORK_DIR" "$autostart_entry" || fail "the entry reads: $(cat "$autostart_entry")"
 rm -f "$(log_file)"
+
+readonly at_save_settings=(235/282 60/292)
+# Starts the utility in folder <folder>, clicks "Save settings" when told [save], and closes it.
+close_utility_in() {
+    local saved_folder=$X_WORK_DIR
+    X_WORK_DIR=$1
+    start_utility
+    if [[ "${2:-}" == save ]]; then
+        x_click "$main" "${at_save_settings[@]}" || fail "could not click Save settings"
+        x_wait_until 30 "" grep -qxF "Path=$1" "$autostart_entry" ||
+            fail "after Save settings the entry reads: $(cat "$autostart_entry")"
+    fi
+    wmctrl -i -c "$main" || fail "could not ask the window manager to close the window"
+    x_wait_exit "$pid" || fail "the utility still runs after closing"
+    X_WORK_DIR=$saved_folder
+}
+third_folder="$X_SESSION_DIR/third"
+mkdir -p "$third_folder"
+
+x_step "closed in another folder, the entry keeps the folder it was saved from"
+close_utility_in "$third_folder"
+grep -qxF "Path=$X_WORK_DIR" "$autostart_entry" || fail "the entry reads: $(cat "$autostart_entry")"
+
+x_step "saved with the button in another folder, the entry moves there, and back"
+close_utility_in "$third_folder" save
+grep -qxF "Path=$third_folder" "$autostart_entry" || fail "the entry reads: $(cat "$autostart_entry")"
+close_utility_in "$X_WORK_DIR" save
 
 x_step "launched by its entry from another folder, it logs and monitors in the saved one"
 (cd "$other_folder" && exec timeout 60 gio launch "$autostart_entry") >"$X_LOG_DIR/gio.log" 2>&1 ||

@@ -31,16 +31,12 @@ rm "$(log_file)"
 stop_into_new_log
 [[ "$(head -c 2 "$(log_file)")" =~ ^[0-9]{2}$ ]] || fail "the new log does not start with an entry"
 
-x_step "a second instance in the same folder is refused the new log"
+x_step "a second instance in the same folder hands over to the first and leaves the new log alone"
 x_start_program "$program"
 second=$X_LAST_PID
-box=$(x_wait_window "$box_title") || fail "the second instance reported nothing"
-text=$(box_text "$box") || fail "could not read the report"
-[[ "$text" == *"Boltmender.log"* && "$text" == *"in use by another program"* ]] ||
-    fail "the report reads \"$text\""
-x_key "$box" Return || fail "could not close the report"
 x_wait_exit "$second" || fail "the second instance still runs"
-((X_EXIT_STATUS != 0)) || fail "the second instance ended with status 0"
+((X_EXIT_STATUS == 0)) || fail "the second instance ended with status $X_EXIT_STATUS"
+[[ "$(wait_for_managed_window "$box_title" 1 2>/dev/null)" == "" ]] || fail "a box appeared"
 [[ "$(log_entries)" == "$stop_entries" ]] || fail "the second instance wrote: $(log_entries)"
 
 x_step "the first instance runs on and ends normally"

@@ -18,17 +18,14 @@ x_click "$main" "${at_start[@]}" || fail "could not click Start"
 wait_for_entry "The application was started successfully." 30 || fail "no started entry"
 wait_for_run "$watched" 1 5 || fail "the program is not running"
 
-x_step "rotated, then a second utility with -auto in the same folder is refused"
+x_step "rotated, then a second utility with -auto in the same folder hands over to the first"
 mv "$(log_file)" "$(log_file).1"
 : >"$(log_file)"
 x_start_program "$program" -auto
 second=$X_LAST_PID
-box=$(x_wait_window "$box_title") || fail "the second utility reported nothing"
-text=$(box_text "$box") || fail "could not read the report"
-[[ "$text" == *"Boltmender.log"*"in use by another program"* ]] || fail "the report reads \"$text\""
-close_error_box "$box"
 x_wait_exit "$second" || fail "the second utility still runs"
-((X_EXIT_STATUS != 0)) || fail "the second utility ended with status 0"
+((X_EXIT_STATUS == 0)) || fail "the second utility ended with status $X_EXIT_STATUS"
+[[ "$(wait_for_managed_window "$main_title" 1)" == "$main" ]] || fail "another main window appeared"
 [[ "$(recorded_pids "$watched" | wc -l)" == 1 ]] || fail "a second copy of the program was started"
 [[ ! -s "$(log_file)" ]] || fail "the second utility wrote: $(log_entries)"
 

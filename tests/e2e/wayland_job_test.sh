@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole job on Wayland: the real program on Qt's Wayland plugin under a
 # private weston (headless backend, desktop shell), with real key events
-# through the compositor's seat and the windows read through AT-SPI. A command
+# through the compositor's seat and the windows read through AT-SPI. Browse...
+# opens the file dialog and the file named there fills the field, a command
 # line typed into the field is started, a killed program is started again, the
 # close question is asked and answered; with "-auto" the window asks the
 # compositor to minimize it, and a failure then shows its box all the same.
@@ -29,6 +30,9 @@ protocol=$X_LAST_STDOUT
 # interpreter has the AT-SPI bindings.
 atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_drive.py" "$X_TIMEOUT" "$@"; }
 
+# Qt's own file dialog, opened to choose a program, has Qt's title.
+readonly file_dialog_title="Open"
+
 # True when weston shows a window titled <title>.
 shown() { wayland_shown_windows | grep -qxF -- "$1"; }
 
@@ -52,9 +56,23 @@ wayland_debug_scope scene-graph | grep -q "PID $pid, .*top-level window '$main_t
     fail "the window weston shows is not the utility's"
 wayland_screenshot "$output/wayland-idle.png" || fail "no screenshot"
 
-x_step "a command line typed into the field with real keys starts with Return (the default button)"
+x_step "Browse... opens the file dialog from the keyboard; the file named in it fills the field"
 # Through AT-SPI where the X11 tests click: the headless compositor has no pointer.
+atspi focus "$main_title" "Browse..." || fail "could not focus Browse..."
+wayland_keys space || fail "could not press Browse..."
+atspi active "$file_dialog_title" || fail "the file dialog did not get the keyboard"
+x_wait_until "$X_TIMEOUT" "weston does not show the file dialog" shown "$file_dialog_title"
+wayland_screenshot "$output/wayland-file-dialog.png" || fail "no screenshot"
+# Its file name field has the keyboard.
+wayland_type "$watched" || fail "could not type into the file dialog"
+wayland_keys Return || fail "could not press Return in the file dialog"
+atspi gone "$file_dialog_title" || fail "the file dialog stayed open"
+chosen=$(atspi text "$main_title" "Command line") || fail "could not read the field"
+[[ "$chosen" == "$watched" ]] || fail "the field holds \"$chosen\", not the file chosen"
+
+x_step "a command line typed into the field with real keys starts with Return (the default button)"
 atspi focus "$main_title" "Command line" || fail "could not focus the field"
+wayland_keys ctrl+a || fail "could not select the field's text"
 wayland_type "$watched" || fail "could not type"
 typed=$(atspi text "$main_title" "Command line") || fail "could not read the field"
 [[ "$typed" == "$watched" ]] || fail "the field holds \"$typed\", not what was typed"

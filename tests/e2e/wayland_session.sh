@@ -116,11 +116,15 @@ wayland__start_weston() {
     WAYLAND_SESSION_LOG="$X_LOG_DIR/weston.log"
     export WAYLAND_DISPLAY=wayland-boltmender
     local -a modules=()
+    local loaded=""
     if [[ -n "${WESTON_KEYBOARD_MODULE:-}" ]]; then
         WAYLAND__KEYBOARD_FIFO="$X_SESSION_DIR/keyboard"
         mkfifo "$WAYLAND__KEYBOARD_FIFO" || return 1
-        modules=(--modules="$WESTON_KEYBOARD_MODULE")
+        loaded=$WESTON_KEYBOARD_MODULE
     fi
+    # xdg_activation_v1, from weston_activation.so, where a test asks for it.
+    [[ -n "${WESTON_ACTIVATION_MODULE:-}" ]] && loaded+="${loaded:+,}$WESTON_ACTIVATION_MODULE"
+    [[ -n "$loaded" ]] && modules=(--modules="$loaded")
     # --debug offers the debug scopes and the screenshooter to every client;
     # the session is private, so no other client is there to use them.
     (x__drop_slot && WESTON_KEYBOARD_FIFO=$WAYLAND__KEYBOARD_FIFO exec weston \

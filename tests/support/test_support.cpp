@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -82,7 +84,28 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout) {
-    return platform::CurrentThreadQueue()->WaitAndTake(timeout);
+    const std::shared_ptr<platform::MessageQueue> queue = platform::CurrentThreadQueue();
+    // Woken by the queue's own call after each post, as a window's loop is.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool posted = false;
+    queue->SetWakeup([&] {
+        {
+            const std::lock_guard lock(mutex);
+            posted = true;
+        }
+        changed.notify_one();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<platform::ThreadMessage> message;
+    while (!(message = queue->Take())) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_until(lock, deadline, [&] { return posted; })) break;
+        posted = false;
+    }
+    // Waits for a call in progress on the posting thread, which refers to this frame.
+    queue->SetWakeup(nullptr);
+    return message;
 }
 
 #ifndef _WIN32

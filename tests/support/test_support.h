@@ -42,7 +42,9 @@ std::string ReadFile(const std::filesystem::path& path);
 // Polls until the condition holds or the time is up; returns the last result.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
-// The next message posted to this thread, or nullopt after the time-out.
+// The next message posted to this thread, or nullopt after the time-out. It
+// takes the queue's wakeup while it waits: not for a thread with a window's
+// logic on it, whose pump has it.
 std::optional<platform::ThreadMessage> NextMessage(std::chrono::milliseconds timeout);
 
 #ifndef _WIN32

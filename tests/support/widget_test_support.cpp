@@ -110,6 +110,10 @@ QString EventLogText(const CBoltmenderDlg& dialog) {
     return Control<EventLogView>(dialog, "IDC_EVENT_LOG")->PlainText();
 }
 
+int LogLineAt(const EventLogView& box, QPoint point) {
+    return int(box.PlainText().left(box.OffsetAt(point)).count(QLatin1Char('\n')));
+}
+
 std::string LogFileBytes(const WidgetTestEnvironment& environment) {
     return test_support::ReadFile(environment.WorkDir() / MainWindowLogic::kLogFileName);
 }

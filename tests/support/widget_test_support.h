@@ -1,6 +1,7 @@
 // Helpers for widget tests that drive the real main window.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/event_log_view.h"
 #include "frontend/qt/message_box.h"
 #include "monitor/app_monitor.h"
 #include "monitor_test_support.h"
@@ -63,6 +65,9 @@ QWidget* WaitForWindow(const QString& title, int timeoutMs = 10000);
 
 // The log box's text, with its line breaks as "\n".
 QString EventLogText(const CBoltmenderDlg& dialog);
+// The line of the log box shown at `point` of its viewport, as the box's
+// offsets tell it.
+int LogLineAt(const EventLogView& box, QPoint point);
 // The log file's bytes, read from the working folder.
 std::string LogFileBytes(const WidgetTestEnvironment& environment);
 // A control of the main window by its IDC_ symbol.

@@ -14,11 +14,11 @@ EventLogView* Box(const CBoltmenderDlg& dialog) {
 }
 
 // The text of the line at the top of the box's viewport.
-QString TopLineInView(const EventLogView& box) { return box.Line(box.LineAt({1, 5})); }
+QString TopLineInView(const EventLogView& box) { return box.Line(LogLineAt(box, {1, 5})); }
 
 // The last line of text at the bottom of the box's viewport.
 QString BottomLineInView(const EventLogView& box) {
-    int line = box.LineAt({1, box.viewport()->height() - 5});
+    int line = LogLineAt(box, {1, box.viewport()->height() - 5});
     while (line > 0 && box.Line(line).isEmpty()) --line;
     return box.Line(line);
 }

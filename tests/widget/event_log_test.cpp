@@ -133,8 +133,8 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
     bool shown = false;
     QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
-    QCOMPARE(dialog.DoModal(), IDCANCEL);
-    QVERIFY(dialog.Logic().StartupFailed());
+    // The program's exit code says the start-up failed.
+    QCOMPARE(dialog.Logic().RunMainWindow(), 1);
     QVERIFY(!dialog.isVisible());
     QVERIFY(!shown);
     QCOMPARE(environment.boxes.size(), std::size_t(1));
@@ -214,7 +214,7 @@ void EventLogTest::theNewestEntryStaysInViewAsTheScrollBarComes() {
         // The bottom of the view shows the newest entry, or the empty line
         // that follows it.
         const QPoint bottom(1, box->viewport()->height() - 5);
-        QVERIFY(box->LineAt(bottom) >= box->LineCount() - 2);
+        QVERIFY(LogLineAt(*box, bottom) >= box->LineCount() - 2);
         QVERIFY(box->Line(box->LineCount() - 2).contains("after 19"));
         dialog.reject();
     });

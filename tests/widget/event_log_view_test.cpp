@@ -181,6 +181,22 @@ void EventLogViewTest::assistiveTechnologiesReadTheTextWithItsOffsets() {
     text->setCursorPosition(late);
     QCOMPARE(text->cursorPosition(), late);
     QCOMPARE(text->selectionCount(), 0);
+
+    // The viewport the text is drawn in is no object of its own, which would
+    // say it has the focus too; the scroll bar of a full box stays.
+    for (int i = 0; i < 20; ++i) box.Append(kStarted + '\n');
+    QTRY_VERIFY(box.verticalScrollBar()->isVisible());
+    QVERIFY(accessible->state().focused);
+    bool scrollBarFound = false;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        QVERIFY(child);
+        QCOMPARE(accessible->indexOfChild(child), i);
+        QVERIFY(child->object() != box.viewport());
+        QVERIFY(!child->state().focused);
+        scrollBarFound |= child->object() == box.verticalScrollBar()->parent();
+    }
+    QVERIFY(scrollBarFound);
 }
 
 QTEST_MAIN(EventLogViewTest)

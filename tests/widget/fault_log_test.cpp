@@ -143,8 +143,8 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
     }
 
     CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
-    QCOMPARE(dialog.DoModal(), IDCANCEL);
-    QVERIFY(dialog.Logic().StartupFailed());
+    // The program's exit code says the start-up failed.
+    QCOMPARE(dialog.Logic().RunMainWindow(), 1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text,

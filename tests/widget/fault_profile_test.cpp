@@ -1,9 +1,15 @@
 // The window with a profile it cannot read, folders it cannot write to, and a
 // profile written by hand with control characters in it.
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -55,10 +61,6 @@ struct Obstacle {
 };
 
 Obstacle PlaceObstacle(const WidgetTestEnvironment& environment, const QString& where) {
-    if (where == "profile is a folder") {
-        fs::create_directories(environment.ProfilePath());
-        return {environment.ProfilePath(), {}};
-    }
     if (where == "autostart entry is a folder") {
         fs::create_directories(environment.AutostartEntryPath());
         return {environment.AutostartEntryPath(), {}};
@@ -80,12 +82,49 @@ bool Unchanged(const Obstacle& obstacle) {
            test_support::ReadFile(obstacle.path) == obstacle.content;
 }
 
+// What stands at `path`, in enough detail to tell that nothing replaced,
+// wrote, or filled it.
+std::string Described(const fs::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return "nothing";
+    std::string described = std::to_string(status.st_mode) + ' ' + std::to_string(status.st_ino) +
+                            ' ' + std::to_string(status.st_size) + ' ' +
+                            std::to_string(status.st_mtim.tv_sec) + '.' +
+                            std::to_string(status.st_mtim.tv_nsec);
+    if (S_ISLNK(status.st_mode)) described += " -> " + fs::read_symlink(path).string();
+    return described;
+}
+
+// Root reads a file whatever its mode; while this lives, this thread, on
+// which the window loads and saves, reads as any other user does.
+class FileModesHoldForRoot {
+  public:
+    FileModesHoldForRoot() {
+        if (::geteuid() != 0 || ::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~FileModesHoldForRoot() {
+        if (m_lowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FileModesHoldForRoot(const FileModesHoldForRoot&) = delete;
+    FileModesHoldForRoot& operator=(const FileModesHoldForRoot&) = delete;
+
+  private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
+
 }  // namespace
 
 class FaultProfileTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void aProfileThatCannotBeReadIsNamedAndNeverSavedOver_data();
+    void aProfileThatCannotBeReadIsNamedAndNeverSavedOver();
     void aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave_data();
     void aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave();
     void whatCannotBeWrittenIsLeftAndTheRestIsSaved_data();
@@ -99,6 +138,78 @@ class FaultProfileTest : public QObject {
     void handWrittenControlCharactersLoadAsWrittenAndDoNoHarm();
     void aLineBreakInTheConfigFolderForgesNoEntry();
 };
+
+void FaultProfileTest::aProfileThatCannotBeReadIsNamedAndNeverSavedOver_data() {
+    QTest::addColumn<QString>("why");
+    QTest::newRow("FIFO") << "it is not a regular file";
+    QTest::newRow("device") << "it is not a regular file";
+    QTest::newRow("folder") << QString(strerror(EISDIR));
+    QTest::newRow("unreadable") << QString(strerror(EACCES));
+}
+
+// Shown empty, it used to look like a first run, and a close replaced it.
+void FaultProfileTest::aProfileThatCannotBeReadIsNamedAndNeverSavedOver() {
+    QFETCH(QString, why);
+    WidgetTestEnvironment environment;
+    const fs::path profile = environment.ProfilePath();
+    fs::create_directories(profile.parent_path());
+    const QString form = QTest::currentDataTag();
+    if (form == "FIFO") {
+        QCOMPARE(::mkfifo(profile.c_str(), 0600), 0);
+    } else if (form == "device") {
+        fs::create_symlink("/dev/null", profile);
+    } else if (form == "folder") {
+        fs::create_directory(profile);
+    } else {
+        test_support::WriteFile(profile, "[Boltmender]\nCmdLine=sleep 1\nAutoStart=1\n", 0);
+    }
+    // The user's logon entry, which a close must not take or rewrite either.
+    fs::create_directories(environment.AutostartEntryPath().parent_path());
+    test_support::WriteFile(environment.AutostartEntryPath(), "[Desktop Entry]\n");
+    const std::string before = Described(profile);
+    const std::string readReport =
+        "* ERROR: The settings cannot be read from \"" + profile.string() +
+        "\": " + why.toStdString() +
+        ". They are kept as they are, and closing the window saves nothing.\r\r\n";
+    const QString saveReport = "The settings cannot be saved to \"" +
+                               QString::fromStdString(profile.string()) + "\": " + why + ".";
+    {
+        const FileModesHoldForRoot modes;
+        if (form == "unreadable") {
+            QVERIFY2(::open(profile.c_str(), O_RDONLY | O_CLOEXEC) < 0, "the profile can be read");
+        }
+        WithWindow([&](CBoltmenderDlg& dialog) {
+            QVERIFY(Field(dialog)->text().isEmpty());
+            QVERIFY(!AutoStartCheck(dialog)->isChecked());
+            Field(dialog)->setText("sleep 42");
+            AutoStartCheck(dialog)->setChecked(true);
+            dialog.close();
+            QVERIFY(!dialog.isVisible());
+        });
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(environment.boxes.empty());
+        QCOMPARE(Described(profile), before);
+        QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
+                 std::string("[Desktop Entry]\n"));
+        QCOMPARE(LogFileBytes(environment), readReport);
+
+        // Asked to, it tries, and says why it could not.
+        WithWindow([&](CBoltmenderDlg& dialog) {
+            AutoStartCheck(dialog)->setChecked(true);
+            Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
+            dialog.close();
+        });
+    }
+    QCOMPARE(environment.boxes.size(), std::size_t(1));
+    QCOMPARE(environment.boxes[0].text, saveReport);
+    QCOMPARE(Described(profile), before);
+    // The entry follows the button, as beside any profile that cannot be written.
+    QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
+             platform::AutostartEntryText(platform::ExecutablePath().ValueOr({}),
+                                          fs::current_path().string()));
+    QCOMPARE(LogFileBytes(environment),
+             readReport + readReport + "* ERROR: " + saveReport.toStdString() + "\r\r\n");
+}
 
 void FaultProfileTest::aDamagedProfileGivesWhatCanBeReadAndIsReplacedOnSave_data() {
     QTest::addColumn<QByteArray>("content");
@@ -161,7 +272,6 @@ void FaultProfileTest::whatCannotBeWrittenIsLeftAndTheRestIsSaved_data() {
     QTest::addColumn<int>("entryError");
     // The error of removing the entry once the box is unchecked.
     QTest::addColumn<int>("removalError");
-    QTest::newRow("profile is a folder") << false << true << EISDIR << 0 << 0;
     QTest::newRow("organisation folder is a file") << false << true << ENOTDIR << 0 << 0;
     QTest::newRow("config home is a file") << false << false << ENOTDIR << ENOTDIR << 0;
     QTest::newRow("autostart folder is a file") << true << false << 0 << ENOTDIR << 0;
@@ -264,14 +374,14 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
     const platform::Failure notFound{platform::Operation::FindOwnProgram, ENOENT};
     WithWindow([&](CBoltmenderDlg& dialog) {
         const std::optional<platform::Failure> failure =
-            dialog.Logic().SaveAutostartEntry(true, notFound);
+            dialog.Logic().SaveAutostartEntry(true, notFound, fs::current_path().string());
         QVERIFY(failure);
         const std::string text = AutostartNotSavedText(*failure);
         QCOMPARE(text, std::string("The autostart entry cannot be written: the path of this "
                                    "program cannot be found."));
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));
         dialog.Logic().ReportSaveFailure({text});
-        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, notFound));
+        QVERIFY(!dialog.Logic().SaveAutostartEntry(false, notFound, {}));
     });
     QCOMPARE(environment.boxes.size(), std::size_t(1));
     QCOMPARE(environment.boxes[0].text.toStdString(),
@@ -283,35 +393,46 @@ void FaultProfileTest::anExecutableThatCannotBeFoundIsReportedAndNoEntryWritten(
 }
 
 void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo_data() {
-    QTest::addColumn<QString>("program");
-    // The report after the entry's path and ": the path of this program holds ".
+    // The path's bytes, which need not be UTF-8.
+    QTest::addColumn<QByteArray>("program");
+    // The report after "The autostart entry cannot be written"; <entry> stands
+    // for the entry's path.
     QTest::addColumn<QString>("why");
+    const QString holds = " to \"<entry>\": the path of this program holds ";
     const QString systemd =
         ", which desktops that start their autostart entries through systemd, such as GNOME and "
         "KDE, cannot start. Move the program to a folder whose path holds none of these "
         "characters, then save again.";
-    QTest::newRow("dollar, quote and tab") << "/opt/$it's/a\tb/Boltmender"
-                                           << "\"$\" \"'\" 0x09" + systemd;
-    QTest::newRow("line break and backslash") << "/opt/new\nline\\x/Boltmender"
-                                              << "0x0A \"\\\"" + systemd;
-    QTest::newRow("percent and equals")
-        << "/opt/a=b/100%/Boltmender"
-        << "both \"%\" and \"=\". An entry starts a program whose path holds \"%\" through env, "
-           "which would take a path with \"=\" for a variable to set. Move the program to a "
-           "folder whose path holds neither character, then save again.";
+    QTest::newRow("dollar, quote and tab")
+        << QByteArray("/opt/$it's/a\tb/Boltmender") << holds + "\"$\" \"'\" 0x09" + systemd;
+    QTest::newRow("line break and backslash")
+        << QByteArray("/opt/new\nline\\x/Boltmender") << holds + "0x0A \"\\\"" + systemd;
+    QTest::newRow("percent, also with equals")
+        << QByteArray("/opt/a=b/100%/Boltmender")
+        << holds +
+               "\"%\", which no entry passes to every desktop unchanged: dex, which starts the "
+               "entries of many desktops without systemd, passes on \"%%\" where others read it "
+               "as \"%\". Move the program to a folder whose path holds no \"%\", then save again.";
+    QTest::newRow("not UTF-8")
+        << QByteArray("/opt/caf\xe9 \xc3/Boltmender")
+        << QString(
+               ": the path \"/opt/caf\\xE9 \\xC3/Boltmender\" holds bytes that are not UTF-8 "
+               "(written here as \\x and their code), and an autostart entry holds UTF-8 "
+               "only. Use a program and a folder whose paths are UTF-8, then save again.");
 }
 
 // The program's path is given, as the running program cannot be moved there.
 void FaultProfileTest::aProgramPathNoEntryCanStartIsReportedWithWhatToDo() {
-    QFETCH(QString, program);
+    QFETCH(QByteArray, program);
     QFETCH(QString, why);
     WidgetTestEnvironment environment;
-    const std::string report = "The autostart entry cannot be written to \"" +
-                               environment.AutostartEntryPath().string() +
-                               "\": the path of this program holds " + why.toStdString();
+    const std::string report =
+        "The autostart entry cannot be written" +
+        why.replace("<entry>", QString::fromStdString(environment.AutostartEntryPath().string()))
+            .toStdString();
     WithWindow([&](CBoltmenderDlg& dialog) {
-        const std::optional<platform::Failure> failure =
-            dialog.Logic().SaveAutostartEntry(true, program.toStdString());
+        const std::optional<platform::Failure> failure = dialog.Logic().SaveAutostartEntry(
+            true, program.toStdString(), fs::current_path().string());
         QVERIFY(failure);
         QCOMPARE(AutostartNotSavedText(*failure), report);
         QVERIFY(!fs::exists(environment.AutostartEntryPath()));

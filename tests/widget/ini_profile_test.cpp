@@ -81,7 +81,7 @@ void IniProfileTest::eachReadsWhatTheOtherWrote() {
         settings.setValue("Boltmender/CmdLine", value);
         settings.setValue("Boltmender/AutoStart", 1);
     }
-    QVERIFY(Profile().Save({value.toStdString(), true}));
+    QVERIFY(!Profile().Save({value.toStdString(), true}));
 
     // The same bytes for the value, and QSettings reads ours as it wrote it.
     QCOMPARE(LineOf(environment.ProfilePath(), "CmdLine"), LineOf(theirs, "CmdLine"));
@@ -92,9 +92,10 @@ void IniProfileTest::eachReadsWhatTheOtherWrote() {
     // We read theirs, and ours, as it was written.
     fs::copy_file(theirs, environment.ProfilePath(), fs::copy_options::overwrite_existing);
     platform::IniProfile profile = Profile();
-    const platform::ProfileSettings loaded = profile.Load();
-    QCOMPARE(QString::fromStdString(loaded.commandLine), value);
-    QVERIFY(loaded.autoStart);
+    const platform::Result<platform::ProfileSettings> loaded = profile.Load();
+    QVERIFY(loaded);
+    QCOMPARE(QString::fromStdString(loaded->commandLine), value);
+    QVERIFY(loaded->autoStart);
 }
 
 void IniProfileTest::escapesReadAsQSettingsReadsThem_data() {
@@ -121,7 +122,7 @@ void IniProfileTest::escapesReadAsQSettingsReadsThem() {
     const QSettings settings(Path(environment.ProfilePath()), QSettings::IniFormat);
     platform::IniProfile profile = Profile();
     // Half a surrogate pair, from an escape, is '?' in UTF-8 as Qt converts it.
-    QCOMPARE(profile.Load().commandLine,
+    QCOMPARE(profile.Load()->commandLine,
              settings.value("Boltmender/CmdLine").toString().toStdString());
 }
 
@@ -163,7 +164,7 @@ void IniProfileTest::autoStartReadsAsQSettingsReadsIt() {
     bool isInteger = false;
     const qlonglong value = settings.value("Boltmender/AutoStart", 0).toLongLong(&isInteger);
     platform::IniProfile profile = Profile();
-    QCOMPARE(profile.Load().autoStart, isInteger && value != 0);
+    QCOMPARE(profile.Load()->autoStart, isInteger && value != 0);
 }
 
 void IniProfileTest::aSaveChangesOnlyItsOwnLines_data() {
@@ -206,7 +207,7 @@ void IniProfileTest::aSaveChangesOnlyItsOwnLines() {
     QFETCH(QByteArray, after);
     WidgetTestEnvironment environment;
     if (!before.isEmpty()) environment.WriteProfile(before.toStdString());
-    QVERIFY(Profile().Save({"sleep 2, 3", false}));
+    QVERIFY(!Profile().Save({"sleep 2, 3", false}));
     QCOMPARE(QByteArray::fromStdString(test_support::ReadFile(environment.ProfilePath())), after);
     // What QSettings writes for a new file is what we write.
     if (before.isEmpty()) {
@@ -233,7 +234,7 @@ void IniProfileTest::aSaveKeepsTheFileModeAndItsLink() {
     ::chmod(real.c_str(), 0640);
     fs::create_directories(environment.ProfilePath().parent_path());
     fs::create_symlink(real, environment.ProfilePath());
-    QVERIFY(Profile().Save({"sleep 5", true}));
+    QVERIFY(!Profile().Save({"sleep 5", true}));
     QVERIFY(fs::is_symlink(environment.ProfilePath()));
     QCOMPARE(test_support::ReadFile(real),
              std::string("[Boltmender]\nCmdLine=sleep 5\nAutoStart=1\n"));
@@ -248,10 +249,16 @@ void IniProfileTest::aFifoInItsPlaceIsNeitherReadNorReplaced() {
     fs::create_directories(environment.ProfilePath().parent_path());
     QCOMPARE(::mkfifo(environment.ProfilePath().c_str(), 0600), 0);
     platform::IniProfile profile = Profile();
-    QCOMPARE(profile.Load().commandLine, std::string());
-    const platform::ProfileSaveResult saved = profile.Save({"sleep 5", false});
-    QCOMPARE(saved.error, EINVAL);
-    QCOMPARE(saved.location, environment.ProfilePath().string());
+    const platform::Result<platform::ProfileSettings> loaded = profile.Load();
+    QVERIFY(!loaded);
+    QCOMPARE(loaded.Failure().attempted, platform::Operation::ReadProfile);
+    QCOMPARE(loaded.Failure().circumstance, platform::Circumstance::NotARegularFile);
+    QCOMPARE(loaded.Failure().subject, environment.ProfilePath().string());
+    const std::optional<platform::Failure> saved = profile.Save({"sleep 5", false});
+    QVERIFY(saved);
+    QCOMPARE(saved->attempted, platform::Operation::WriteProfile);
+    QCOMPARE(saved->circumstance, platform::Circumstance::NotARegularFile);
+    QCOMPARE(saved->subject, environment.ProfilePath().string());
     QVERIFY(fs::is_fifo(environment.ProfilePath()));
 }
 

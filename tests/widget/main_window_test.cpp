@@ -137,7 +137,11 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
 
         auto* log = dialog.findChild<EventLogView*>("IDC_EVENT_LOG");
         QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-        QVERIFY(log->WrapsLines());
+        // Its lines wrap at its width: a line of many words takes several rows.
+        const int start = log->CharacterCount();
+        log->Append(QStringLiteral("word ").repeated(100));
+        QVERIFY(log->CharacterRect(log->CharacterCount() - 1).top() >
+                log->CharacterRect(start).top());
         QVERIFY(log->frameShape() != QFrame::NoFrame);
         auto* commandLine = dialog.findChild<LongLineEdit*>("IDC_COMMAND_LINE");
         QVERIFY(commandLine->HasFrame());
@@ -280,15 +284,15 @@ void MainWindowTest::layoutKeepsItsProportionsWithEveryFont() {
         QVERIFY(givenUp >= 0);
         QCOMPARE(givenUp > 0, templateSize.height() + TitleBarHeight(window) >
                                   window.screen()->availableGeometry().height());
-        QVERIFY(units.HorizontalUnit() > 0 && units.VerticalUnit() > 0);
         // Every control keeps its share of the window, to within a pixel's rounding.
         for (const BuiltControl& built : controls) {
             const QRect geometry = InWindow(*built.widget);
+            const QRect share = units.ToPixels(built.control->x, built.control->y,
+                                               built.control->width, built.control->height);
+            QVERIFY(!share.isEmpty());
             const int shorter = built.control->id == IDC_EVENT_LOG ? givenUp : 0;
-            QVERIFY(std::abs(geometry.x() - built.control->x * units.HorizontalUnit()) <= 1);
-            QVERIFY(std::abs(geometry.bottom() + 1 + shorter -
-                             (built.control->y + built.control->height) * units.VerticalUnit()) <=
-                    1);
+            QVERIFY(std::abs(geometry.x() - share.x()) <= 1);
+            QVERIFY(std::abs(geometry.bottom() + shorter - share.bottom()) <= 1);
         }
         proportions << QSizeF(window.width(), window.height());
         if (pointSize >= 14) {

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <filesystem>
@@ -21,6 +22,8 @@ class SettingsTest : public QObject {
     void anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne();
     void savingCheckedWritesTheAutostartEntryAndUncheckedRemovesIt();
     void savingUncheckedWithNoEntryLeavesTheFolderAsItWas();
+    void onlyAnExplicitSaveOrTurningItOnMovesTheLogonFolder_data();
+    void onlyAnExplicitSaveOrTurningItOnMovesTheLogonFolder();
     void oddCommandLinesSurviveTheRoundTrip();
     void profileAndAutostartEntryShareOneConfigFolder_data();
     void profileAndAutostartEntryShareOneConfigFolder();
@@ -97,6 +100,49 @@ void SettingsTest::savingUncheckedWithNoEntryLeavesTheFolderAsItWas() {
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(autostart)) left.push_back(entry.path());
     QCOMPARE(left, std::vector<fs::path>{autostart / "other.desktop"});
+}
+
+void SettingsTest::onlyAnExplicitSaveOrTurningItOnMovesTheLogonFolder_data() {
+    QTest::addColumn<bool>("savedChecked");
+    // What is done in a copy opened in another folder, in order.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("a close keeps it") << true << QStringList{"close"} << false;
+    QTest::newRow("Save settings moves it") << true << QStringList{"save"} << true;
+    QTest::newRow("a close after Save settings keeps the new one")
+        << true << QStringList{"save", "close"} << true;
+    QTest::newRow("a close that turns autostart on moves it")
+        << false << QStringList{"check", "close"} << true;
+}
+
+// Opening a copy elsewhere only to look, and closing it, must not move where
+// the next logon logs.
+void SettingsTest::onlyAnExplicitSaveOrTurningItOnMovesTheLogonFolder() {
+    QFETCH(bool, savedChecked);
+    QFETCH(QStringList, actions);
+    QFETCH(bool, moved);
+    WidgetTestEnvironment environment;
+    const fs::path saved = fs::current_path();
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
+        Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(savedChecked);
+        dialog.Logic().SaveSettings();
+    });
+    const fs::path other = saved / "other";
+    fs::create_directory(other);
+    fs::current_path(other);
+    WithWindow([&](CBoltmenderDlg& dialog) {
+        for (const QString& action : actions) {
+            if (action == "check") Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
+            if (action == "save") Control<QPushButton>(dialog, "IDC_SAVE_SETTINGS")->click();
+            if (action == "close") dialog.close();
+        }
+    });
+    fs::current_path(saved);
+    QVERIFY(environment.boxes.empty());
+    QCOMPARE(test_support::ReadFile(environment.AutostartEntryPath()),
+             platform::AutostartEntryText(platform::ExecutablePath().ValueOr({}),
+                                          (moved ? other : saved).string()));
 }
 
 void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # "-auto" under Wine starts in the folder the autostart choice was saved from,
 # wherever the system starts it (the Run value gives no working folder); when
-# that folder is gone, the failure says which folder it is.
+# that folder is gone, the failure says which folder it is. Only "Save settings"
+# moves that folder, not a close of a copy opened elsewhere.
 set -euo pipefail
 # shellcheck source=wine_helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine_helpers.sh"
@@ -21,6 +22,36 @@ x_wait_exit "$pid" || fail "the program still runs after closing"
 windows_folder=$(windows_path "$saved_folder")
 [[ "$(registry_value "$profile_key" AutoStartFolder)" == "$windows_folder" ]] ||
     fail "AutoStartFolder reads \"$(registry_value "$profile_key" AutoStartFolder)\", not \"$windows_folder\""
+rm -f "$(log_file)"
+
+# True when the profile's AutoStartFolder is the Windows path <folder>.
+keeps_folder() { [[ "$(registry_value "$profile_key" AutoStartFolder)" == "$1" ]]; }
+# Starts the utility in folder <folder>, clicks "Save settings" when told [save], and closes it.
+close_utility_in() {
+    X_WORK_DIR=$1
+    start_windows_utility
+    X_WORK_DIR=$saved_folder
+    if [[ "${2:-}" == save ]]; then
+        click_control "$main_title" "$id_save_settings" || fail "could not click Save settings"
+        x_wait_until 30 "" keeps_folder "$(windows_path "$1")" ||
+            fail "after Save settings AutoStartFolder reads \"$(registry_value "$profile_key" AutoStartFolder)\""
+    fi
+    wmctrl -i -c "$main" || fail "could not ask the window manager to close the window"
+    x_wait_exit "$pid" || fail "the program still runs after closing"
+}
+third_folder="$X_SESSION_DIR/third"
+mkdir -p "$third_folder"
+
+x_step "closed in another folder, the profile keeps the folder it was saved from"
+close_utility_in "$third_folder"
+keeps_folder "$windows_folder" ||
+    fail "AutoStartFolder reads \"$(registry_value "$profile_key" AutoStartFolder)\", not \"$windows_folder\""
+
+x_step "saved with the button in another folder, the folder moves there and the close keeps it; and back"
+close_utility_in "$third_folder" save
+keeps_folder "$(windows_path "$third_folder")" ||
+    fail "AutoStartFolder reads \"$(registry_value "$profile_key" AutoStartFolder)\" after the close"
+close_utility_in "$saved_folder" save
 rm -f "$(log_file)"
 
 x_step "started with -auto in another folder, it logs and monitors in the saved one"

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "app/log_box_lines.h"
+#include "app/main_window_logic.h"
 #include "frontend/win32/event_log_box.h"
 #include "frontend/win32/win32_handles.h"
 #include "platform/utf16.h"
+#include "res/messages.h"
 
 namespace {
 
-const std::string kNotice = "Only the newest entries are shown here.";
+// The notice the logic gives the box; the box's own tests give it too.
+const std::string kNotice =
+    ComposeMessage(MessageId::OlderEntriesNotice, {MainWindowLogic::kLogFileName});
 
 std::string Line(int number) { return "entry " + std::to_string(number) + "\r\n"; }
 
@@ -22,17 +25,42 @@ std::string Lines(int first, int last) {
     return text;
 }
 
-// The box as the window's logic fills it: the logic's count of its lines says
-// when the oldest go.
-class BoundBox {
+// The window's logic filling the box, as the dialog's view passes its entries
+// on: the logic's count of the lines says when the oldest go, and with what notice.
+class LogBoxView : public MainWindowView {
   public:
-    void Attach(HWND edit) { m_box.Attach(edit); }
-    void Append(const std::string& text) { m_box.Append(text, m_lines.Add(text), kNotice); }
-    void SetMaxLines(int maxLines) { m_lines = LogBoxLines(maxLines); }
+    explicit LogBoxView(EventLogBox& box) : m_box(box) {}
+    void AppendToLogBox(const std::string& entry, int dropOldestLines,
+                        const std::string& notice) override {
+        m_box.Append(entry, dropOldestLines, notice);
+    }
+    // The rest of the window is not there.
+    int DoModal() override { return -1; }
+    std::string CommandLineText() const override { return {}; }
+    void SetCommandLineText(const std::string&) override {}
+    bool IsAutoStartChecked() const override { return false; }
+    void SetAutoStartChecked(bool) override {}
+    void ShowMonitoringState(bool) override {}
+    bool IsStopEnabled() const override { return false; }
+    MessageAnswer ShowMessageBox(const std::string&, MessageIcon, MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+    std::optional<std::string> ChooseProgramFile() override { return std::nullopt; }
+    void ShowAboutBox() override {}
+    std::unique_ptr<BusyLoop> MakeBusyLoop() override { return nullptr; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    bool IsIconic() const override { return false; }
+    void Minimize() override {}
+    void Restore() override {}
+    void SetForegroundWindow() override {}
+    void NotifyDesktop(const std::string&) override {}
+    void BringToFrontForLaunch(const std::string&) override {}
+    std::string LaunchToken() const override { return {}; }
+    void EndDialog(int) override {}
 
   private:
-    EventLogBox m_box;
-    LogBoxLines m_lines;
+    EventLogBox& m_box;
 };
 
 class EventLogBoxTest : public testing::Test {
@@ -94,8 +122,13 @@ class EventLogBoxTest : public testing::Test {
         return platform::Utf8FromUtf16(ShownWide().substr(start, end - start));
     }
 
+    // What the window's logic adds: an entry's text as the log box is given it.
+    void Add(const std::string& text) { m_logic.AppendToEventLog(text); }
+
     UniqueWindow m_window;
-    BoundBox m_box;
+    EventLogBox m_box;
+    LogBoxView m_view{m_box};
+    MainWindowLogic m_logic{m_view, "", nullptr, {}, [] {}};
 };
 
 TEST_F(EventLogBoxTest, KeepsEveryLineUpToTheBoundPastTheSystemsDefaultLimit) {
@@ -104,7 +137,7 @@ TEST_F(EventLogBoxTest, KeepsEveryLineUpToTheBoundPastTheSystemsDefaultLimit) {
     std::string expected;
     for (int number = 1; number <= kEventLogMaxLines; ++number) {
         const std::string entry = padding + Line(number);
-        m_box.Append(entry);
+        Add(entry);
         expected += entry;
     }
     EXPECT_EQ(Shown(), expected);
@@ -115,26 +148,23 @@ TEST_F(EventLogBoxTest, DropsTheOldestLinesABatchAtATimeUnderTheNotice) {
     const auto shownAfterDrop = [](int last) {
         return kNotice + "\r\n" + Lines(last + 1 - (kEventLogMaxLines - kEventLogDropLines), last);
     };
-    for (int number = 1; number <= kEventLogMaxLines; ++number) m_box.Append(Line(number));
+    for (int number = 1; number <= kEventLogMaxLines; ++number) Add(Line(number));
     EXPECT_EQ(Shown(), Lines(1, kEventLogMaxLines));
     // One line past the bound: the box goes down to kEventLogDropLines fewer.
-    m_box.Append(Line(kEventLogMaxLines + 1));
+    Add(Line(kEventLogMaxLines + 1));
     EXPECT_EQ(Shown(), shownAfterDrop(kEventLogMaxLines + 1));
 
     // Nothing more goes until the bound is passed again; the notice stays one line.
     const int full = kEventLogMaxLines + 1 + kEventLogDropLines;
-    for (int number = kEventLogMaxLines + 2; number <= full; ++number) m_box.Append(Line(number));
+    for (int number = kEventLogMaxLines + 2; number <= full; ++number) Add(Line(number));
     EXPECT_EQ(Shown(), kNotice + "\r\n" + Lines(kEventLogDropLines + 2, full));
-    m_box.Append(Line(full + 1));
+    Add(Line(full + 1));
     EXPECT_EQ(Shown(), shownAfterDrop(full + 1));
 }
 
 TEST_F(EventLogBoxTest, CountsLinesNotEntriesAndCharactersNotBytes) {
-    // 150 lines at most: 50 are kept once the bound is passed.
-    m_box.SetMaxLines(kEventLogDropLines + 50);
-    std::string all;
     std::vector<std::string> lines;
-    for (int number = 1; lines.size() <= kEventLogDropLines + 50; ++number) {
+    for (int number = 1; lines.size() <= kEventLogMaxLines; ++number) {
         // Three lines per entry, with characters of two and four bytes in UTF-8,
         // one and two UTF-16 units in the control.
         std::string entry;
@@ -142,43 +172,55 @@ TEST_F(EventLogBoxTest, CountsLinesNotEntriesAndCharactersNotBytes) {
             lines.push_back(text + std::to_string(number) + "\r\n");
             entry += lines.back();
         }
-        m_box.Append(entry);
+        Add(entry);
     }
     std::string kept;
-    for (std::size_t i = lines.size() - 50; i < lines.size(); ++i) kept += lines[i];
+    for (std::size_t i = lines.size() - (kEventLogMaxLines - kEventLogDropLines); i < lines.size();
+         ++i) {
+        kept += lines[i];
+    }
     EXPECT_EQ(Shown(), kNotice + "\r\n" + kept);
 }
 
+// An open line's two parts count as one line: it goes with the lines after it
+// no sooner than a whole line would.
+TEST_F(EventLogBoxTest, AnOpenLineCountsOnceWhenItIsContinued) {
+    Add("open ");
+    Add("line\r\n");
+    Add(Lines(1, kEventLogMaxLines - 1));
+    EXPECT_EQ(Shown(), "open line\r\n" + Lines(1, kEventLogMaxLines - 1));
+    Add(Line(kEventLogMaxLines));
+    EXPECT_EQ(Shown(), kNotice + "\r\n" + Lines(kEventLogDropLines + 1, kEventLogMaxLines));
+}
+
+// The box itself, told which lines go as the logic would tell it.
 TEST_F(EventLogBoxTest, FollowsTheNewestEntryUnlessTheUserScrolledUpToRead) {
-    // 200 lines at most: 100 are kept once the bound is passed.
-    m_box.SetMaxLines(kEventLogDropLines + 100);
-    m_box.Append(Lines(1, 100));
+    m_box.Append(Lines(1, 100), 0, kNotice);
     ASSERT_NE(TopLine(), "entry 1") << "a box this small shows 100 lines scrolled";
     EXPECT_TRUE(ShowsTheEnd());
 
     ScrollTo("entry 50");
-    m_box.Append(Lines(101, 200));
+    m_box.Append(Lines(101, 200), 0, kNotice);
     EXPECT_EQ(TopLine(), "entry 50");
     EXPECT_FALSE(ShowsTheEnd());
     // The lines above it go; what the user reads stays in view.
     ScrollTo("entry 150");
-    m_box.Append(Line(201));
+    m_box.Append(Line(201), 101, kNotice);
     ASSERT_EQ(Shown().find("entry 101\r\n"), std::string::npos) << "no lines went";
     EXPECT_EQ(TopLine(), "entry 150");
     // Once it goes too, the view is at the oldest line left.
-    m_box.Append(Lines(202, 302));
+    m_box.Append(Lines(202, 302), 101, kNotice);
     EXPECT_EQ(TopLine(), "entry 203");
 
     Send(WM_VSCROLL, SB_BOTTOM);
-    m_box.Append(Line(303));
+    m_box.Append(Line(303), 0, kNotice);
     EXPECT_TRUE(ShowsTheEnd());
 }
 
 TEST_F(EventLogBoxTest, KeepsTheUsersSelectionOnItsTextWhileLinesGo) {
-    m_box.SetMaxLines(kEventLogDropLines + 100);
-    m_box.Append(Lines(1, 200));
+    m_box.Append(Lines(1, 200), 0, kNotice);
     Select("entry 150");
-    m_box.Append(Line(201));
+    m_box.Append(Line(201), 101, kNotice);
     EXPECT_EQ(Selected(), "entry 150");
 }
 
@@ -192,7 +234,7 @@ class EventLogBoxLineBreaks : public EventLogBoxTest,
                               public testing::WithParamInterface<LineBreakCase> {};
 
 TEST_P(EventLogBoxLineBreaks, EveryBreakIsOneCrLfAndAnOpenLineIsContinued) {
-    for (const std::string& text : GetParam().appended) m_box.Append(text);
+    for (const std::string& text : GetParam().appended) Add(text);
     EXPECT_EQ(Shown(), GetParam().shown);
 }
 
@@ -205,18 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LineBreakCase{"OpenLineContinued", {"a", "b\r\n", "c\r\n"}, "ab\r\nc\r\n"}),
     [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.name; });
 
-// An open line that takes the box past its bound goes with the lines before
-// it only once it is the oldest; its two parts count as one line.
-TEST_F(EventLogBoxTest, AnOpenLineCountsOnceWhenItIsContinued) {
-    m_box.SetMaxLines(kEventLogDropLines + 1);
-    m_box.Append("open ");
-    m_box.Append("line\r\n");
-    m_box.Append(Lines(1, kEventLogDropLines));
-    EXPECT_EQ(Shown(), "open line\r\n" + Lines(1, kEventLogDropLines));
-    m_box.Append(Line(kEventLogDropLines + 1));
-    EXPECT_EQ(Shown(), kNotice + "\r\n" + Line(kEventLogDropLines + 1));
-}
-
 }  // namespace
 
 namespace {
@@ -228,7 +258,7 @@ class EventLogBoxLongLines : public EventLogBoxTest,
                              public testing::WithParamInterface<LineBreakCase> {};
 
 TEST_P(EventLogBoxLongLines, ALineTooLongToShowQuicklyIsCutWithAnEllipsis) {
-    for (const std::string& text : GetParam().appended) m_box.Append(text);
+    for (const std::string& text : GetParam().appended) Add(text);
     EXPECT_EQ(Shown(), GetParam().shown);
 }
 

@@ -189,8 +189,10 @@ cmp -s "$installed_dir/Boltmender.exe" "$newer_stage/Boltmender.exe" || fail "th
 [[ "$(registry_value "$profile_key" CmdLine)" == "$watched_line" ]] || fail "the upgrade lost the profile"
 [[ "$(cat "$(log_file)")" == "$log_before" ]] || fail "the upgrade changed the log"
 [[ "$(registry_value "$run_key" Boltmender)" == "$run_value" ]] || fail "the upgrade lost the Run value"
+[[ "$(registry_value "$profile_key" AutoStart)" == 0x1 ]] || fail "the upgrade turned the autostart choice off"
 
-x_step "msiexec /x /qn removes the program, the shortcut, the entry and the Run value; the profile and the log stay"
+x_step "msiexec /x /qn removes the program, the shortcut, the entry and the Run value; the profile, its choice turned off, and the log stay"
+folder_before=$(registry_value "$profile_key" AutoStartFolder) || fail "the profile keeps no AutoStartFolder"
 msiexec_quiet remove.log /x "$(windows_path "$newer_msi")"
 ((status == 0)) || fail "msiexec /x ended with $status"
 remove_time=$elapsed
@@ -199,7 +201,10 @@ remove_time=$elapsed
 [[ -z "$(uninstall_entries)" ]] || fail "the uninstall entry is left: $(uninstall_entries)"
 registry_value "$run_key" Boltmender >/dev/null && fail "the Run value is left"
 [[ "$(registry_value "$profile_key" CmdLine)" == "$watched_line" ]] || fail "removal took the profile"
-[[ "$(registry_value "$profile_key" AutoStart)" == 0x1 ]] || fail "removal took the autostart choice"
+# Else the window would show an autostart that no longer is.
+[[ "$(registry_value "$profile_key" AutoStart)" == 0x0 ]] ||
+    fail "the autostart choice reads $(registry_value "$profile_key" AutoStart) without its Run value"
+[[ "$(registry_value "$profile_key" AutoStartFolder)" == "$folder_before" ]] || fail "removal took AutoStartFolder"
 [[ "$(cat "$(log_file)")" == "$log_before" ]] || fail "removal took or changed the log"
 
 x_step "a Run value that starts another copy of the program outlives the package's removal"
@@ -207,10 +212,12 @@ msiexec_quiet reinstall.log /i "$(windows_path "$msi")"
 ((status == 0)) || fail "msiexec /i ended with $status the second time"
 other_copy='"C:\Tools\Boltmender\Boltmender.exe" -auto'
 wine reg add "$run_key" /v Boltmender /t REG_SZ /d "$other_copy" /f >/dev/null 2>&1 || fail "could not write the Run value"
+wine reg add "$profile_key" /v AutoStart /t REG_DWORD /d 1 /f >/dev/null 2>&1 || fail "could not write the profile"
 msiexec_quiet remove-again.log /x "$product_code"
 ((status == 0)) || fail "msiexec /x ended with $status the second time"
 [[ -z "$(uninstall_entries)" ]] || fail "the uninstall entry is left the second time"
 [[ "$(registry_value "$run_key" Boltmender)" == "$other_copy" ]] || fail "removal took another copy's Run value"
+[[ "$(registry_value "$profile_key" AutoStart)" == 0x1 ]] || fail "removal turned off another copy's autostart"
 
 x_step "over a version newer in the first three fields, the package refuses to install, beside it or in its place"
 newest="$major.$minor.$((patch + 1)).0"

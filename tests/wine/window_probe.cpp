@@ -9,6 +9,7 @@
 //   window_probe enabled TITLE ID          1 or 0
 //   window_probe center TITLE ID           the control's middle on the screen: X Y
 //   window_probe iconic TITLE              1 or 0
+//   window_probe foreground TITLE          1 when it is the foreground window, else 0
 //   window_probe focus TITLE               the ID of the window's control with the keyboard
 //                                          focus; 0 for the window itself, none for no focus
 //   window_probe caret TITLE               the ID of the control that shows the window's
@@ -120,6 +121,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!window) return 2;
     if (command == L"iconic") {
         Print(IsIconic(window) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"foreground") {
+        Print(GetForegroundWindow() == window ? "1" : "0");
         return 0;
     }
     if (command == L"focus") {
