@@ -8,9 +8,11 @@
 # beside minimal_dialog). Processor time: all threads' time on a processor
 # (schedstat, nanoseconds) after a second of idling with the window shown, when
 # start-up and first paint are long over. Memory: VmRSS and RssAnon at the same
-# moment. The two take turns in each round, each first in every other round,
-# and every figure is also given as the ratio of each round's pair, with the
-# spread of those ratios: a loaded machine moves both of a pair alike.
+# moment. The dialog runs twice a round: as Qt draws by default, and without
+# the X server's shared memory, as the utility draws. The three take turns in
+# each round, each first in its share of the rounds, and every figure is given
+# as the ratio of each round's pair, with the spread of those ratios: a loaded
+# machine moves both of a pair alike.
 # Prints figures; slowness never makes it fail.
 # Usage: startup_bench.sh BOLTMENDER MINIMAL_DIALOG [RUNS]
 set -euo pipefail
@@ -28,38 +30,50 @@ readonly minimal_title="Minimal Dialog"
 readonly rss_target=1.05 anon_target=1.05 wall_target=1.05 cpu_target=1.05
 
 echo "Start-up benchmark on Xvfb $DISPLAY (1280x1024x24) with openbox, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Rounds: $runs, each running both programs, in turns, after one warm-up run of each that is not counted"
+echo "Rounds: $runs, each running the three programs, in turns, after one warm-up run of each that is not counted"
 measure "$boltmender_title" "$boltmender"
 measure "$minimal_title" "$minimal"
+measure "$minimal_title" env QT_XCB_NO_MITSHM=1 "$minimal"
 
-b_times=() b_paint=() b_cpu=() b_rss=() b_anon=() m_times=() m_paint=() m_cpu=() m_rss=() m_anon=()
-measure_boltmender() {
-    measure "$boltmender_title" "$boltmender"
-    b_times+=("$measured_ms") b_paint+=("$measured_paint_ms") b_cpu+=("$measured_cpu_ms") b_rss+=("$measured_kib")
-    b_anon+=("$measured_anon_kib")
+# The floor twice: as a Qt program draws by default, and drawing without the X
+# server's shared memory, as the utility chooses to (no descriptor is passed to
+# it then), which keeps the window's image in the program's own memory.
+programs=(boltmender minimal unshared)
+for program in "${programs[@]}"; do
+    declare -a "${program}_times=()" "${program}_paint=()" "${program}_cpu=()" "${program}_rss=()" "${program}_anon=()"
+done
+measure_program() {
+    local -n times=${1}_times paint=${1}_paint cpu=${1}_cpu rss=${1}_rss anon=${1}_anon
+    case $1 in
+        boltmender) measure "$boltmender_title" "$boltmender" ;;
+        minimal) measure "$minimal_title" "$minimal" ;;
+        unshared) measure "$minimal_title" env QT_XCB_NO_MITSHM=1 "$minimal" ;;
+    esac
+    times+=("$measured_ms") paint+=("$measured_paint_ms") cpu+=("$measured_cpu_ms") rss+=("$measured_kib")
+    anon+=("$measured_anon_kib")
 }
-measure_minimal() {
-    measure "$minimal_title" "$minimal"
-    m_times+=("$measured_ms") m_paint+=("$measured_paint_ms") m_cpu+=("$measured_cpu_ms") m_rss+=("$measured_kib")
-    m_anon+=("$measured_anon_kib")
+print_last() {
+    local -n paint=${1}_paint anon=${1}_anon
+    printf '  %s %6.1f ms paint %5d KiB anon' "$1" "${paint[-1]}" "${anon[-1]}"
 }
 for ((run = 1; run <= runs; run++)); do
-    if ((run % 2)); then
-        measure_boltmender
-        measure_minimal
-    else
-        measure_minimal
-        measure_boltmender
-    fi
-    printf '  round %2d: Boltmender %7.1f ms map %7.1f ms paint %6.1f ms CPU %6d KiB %5d KiB anon   minimal_dialog %7.1f ms map %7.1f ms paint %6.1f ms CPU %6d KiB %5d KiB anon\n' \
-        "$run" "${b_times[-1]}" "${b_paint[-1]}" "${b_cpu[-1]}" "${b_rss[-1]}" "${b_anon[-1]}" \
-        "${m_times[-1]}" "${m_paint[-1]}" "${m_cpu[-1]}" "${m_rss[-1]}" "${m_anon[-1]}"
+    for ((i = 0; i < ${#programs[@]}; i++)); do measure_program "${programs[(run + i) % ${#programs[@]}]}"; done
+    printf '  round %2d:' "$run"
+    for program in "${programs[@]}"; do print_last "$program"; done
+    echo
 done
 
-echo
-paired_header Boltmender minimal
-paired_row "start-up to map, ms" "$wall_target" b_times m_times
-paired_row "start-up to first paint, ms" "$wall_target" b_paint m_paint
-paired_row "processor time, ms" "$cpu_target" b_cpu m_cpu
-paired_row "VmRSS, KiB" "$rss_target" b_rss m_rss
-paired_row "RssAnon, KiB" "$anon_target" b_anon m_anon
+for floor in minimal unshared; do
+    echo
+    if [[ $floor == minimal ]]; then
+        echo "Against the dialog with the same controls, as Qt draws by default:"
+    else
+        echo "Against the same dialog drawing without shared memory (QT_XCB_NO_MITSHM=1), as the utility draws:"
+    fi
+    paired_header Boltmender "$floor"
+    paired_row "start-up to map, ms" "$wall_target" boltmender_times "${floor}_times"
+    paired_row "start-up to first paint, ms" "$wall_target" boltmender_paint "${floor}_paint"
+    paired_row "processor time, ms" "$cpu_target" boltmender_cpu "${floor}_cpu"
+    paired_row "VmRSS, KiB" "$rss_target" boltmender_rss "${floor}_rss"
+    paired_row "RssAnon, KiB" "$anon_target" boltmender_anon "${floor}_anon"
+done
