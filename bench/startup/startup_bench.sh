@@ -53,8 +53,8 @@ measure_program() {
     anon+=("$measured_anon_kib")
 }
 print_last() {
-    local -n paint=${1}_paint anon=${1}_anon
-    printf '  %s %6.1f ms paint %5d KiB anon' "$1" "${paint[-1]}" "${anon[-1]}"
+    local -n last_paint=${1}_paint last_anon=${1}_anon
+    printf '  %s %6.1f ms paint %5d KiB anon' "$1" "${last_paint[-1]}" "${last_anon[-1]}"
 }
 for ((run = 1; run <= runs; run++)); do
     for ((i = 0; i < ${#programs[@]}; i++)); do measure_program "${programs[(run + i) % ${#programs[@]}]}"; done
