@@ -7,6 +7,7 @@
 #include "res/messages.h"
 
 std::optional<platform::Failure> LogFileWriter::Open(const std::string& fileName) {
+    m_fileName = fileName;
     m_folder = platform::FolderOfFile(fileName);
     // Before the file, and on the folder, so that a log rotated away or made
     // again by another program never lets a second instance in. A lock that
@@ -26,8 +27,11 @@ std::optional<platform::Failure> LogFileWriter::Write(std::string entry) {
     m_pending.Add(std::move(entry));
     // A folder removed and made again is held anew with the file made there.
     if (!m_folder.empty()) m_folderLock.Follow(m_folder);
-    std::optional<platform::Failure> failure = WriteKeptEntries();
-    if (failure && m_bFailureBoxShown) {
+    std::optional<platform::Failure> failure;
+    // A log that could not be opened at the start is tried again with each entry.
+    if (!m_file.IsOpen() && !m_fileName.empty()) failure = m_file.Open(m_fileName);
+    if (!failure) failure = WriteKeptEntries();
+    if (failure && (m_bFailureBoxShown || m_bFailureBoxHeld)) {
         ++m_failuresWhileBoxShown;
         return std::nullopt;
     }
@@ -50,14 +54,20 @@ std::optional<platform::Failure> LogFileWriter::WriteKeptEntries() {
     return std::nullopt;
 }
 
+void LogFileWriter::HoldFailureBox() {
+    if (m_bFailureBoxShown || std::exchange(m_bFailureBoxHeld, true)) return;
+    m_failuresWhileBoxShown = 0;
+}
+
 std::size_t LogFileWriter::WhileFailureBoxShown(const std::function<void()>& showBox) {
     // Nested: a box under way already counts what comes.
     if (m_bFailureBoxShown) {
         ++m_failuresWhileBoxShown;
         return 0;
     }
+    // A box that was held has counted since.
+    if (!std::exchange(m_bFailureBoxHeld, false)) m_failuresWhileBoxShown = 0;
     m_bFailureBoxShown = true;
-    m_failuresWhileBoxShown = 0;
     showBox();
     m_bFailureBoxShown = false;
     return std::exchange(m_failuresWhileBoxShown, 0);

@@ -1,5 +1,6 @@
 // The window's commands and the monitor's notifications.
 #include <exception>
+#include <utility>
 
 #include "main_window_logic.h"
 #include "platform/command_line.h"
@@ -52,6 +53,8 @@ bool MainWindowLogic::OnCommand(int id) {
 void MainWindowLogic::OnStartMonitoring() {
     // Only one command waits at a time: the monitor is not to be called twice at once.
     if (IsBusy()) return;
+    // The log's failure boxes come after the command: none holds the start back.
+    const NestedLoops::Scope command(m_loops, NestedLoops::Kind::Modal);
     const std::string commandLine = m_view.CommandLineText();
     std::string errorText;
     {
@@ -65,7 +68,13 @@ void MainWindowLogic::OnStartMonitoring() {
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
             // The notifications go to this thread, whichever thread waits for the launch.
             const platform::ThreadRef userInterface = platform::CurrentThreadQueue();
-            RunWhileBusy([&] { m_monitor.Start(commandLine, userInterface); });
+            bool checked = true;
+            RunWhileBusy([&] { checked = m_monitor.Start(commandLine, userInterface); });
+            if (!checked) {
+                // The end of the session cut the five seconds short.
+                LogEvent(ComposeMessage(MessageId::StartedBeforeClose));
+                return;
+            }
             if (!m_view.IsIconic()) m_view.SetForegroundWindow();
             LogEvent(LoadResourceString(IDS_STARTED));
             if (const std::optional<platform::Failure>& notAwaited =
@@ -81,7 +90,7 @@ void MainWindowLogic::OnStartMonitoring() {
     }
     if (!errorText.empty()) {
         LogError(errorText);
-        if (m_view.IsIconic()) {
+        if (m_view.IsIconic() && !IsSessionEnding()) {
             m_view.NotifyDesktop(errorText);
             m_view.Restore();
             m_view.SetForegroundWindow();
@@ -94,6 +103,8 @@ void MainWindowLogic::OnStartMonitoring() {
 
 void MainWindowLogic::OnStopMonitoring() {
     if (IsBusy()) return;
+    // The log's failure boxes come after the command: none holds the stop back.
+    const NestedLoops::Scope command(m_loops, NestedLoops::Kind::Modal);
     LogEvent(LoadResourceString(IDS_STOPPING));
     {
         const WaitCursorScope waiting(m_view);
@@ -101,6 +112,7 @@ void MainWindowLogic::OnStopMonitoring() {
         // before the stop is.
         RunWhileBusy([this] { m_monitor.Stop(platform::kWaitForever); });
     }
+    LogRelaunchCutShort();
     LogEvent(LoadResourceString(IDS_STOPPED));
     m_view.ShowMonitoringState(false);
 }
@@ -147,6 +159,9 @@ bool MainWindowLogic::ConfirmCloseWhileMonitoring() {
 
 void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                                       std::time_t when) {
+    // The log's failure box comes after the handling: none holds the
+    // notification of a failure back.
+    const NestedLoops::Scope handling(m_loops, NestedLoops::Kind::Modal);
     if (wParam == kMonitorEndNotAwaited) {
         // Monitoring goes on: said in the log, with no box.
         LogEvent(ComposeMessage(MessageId::EndNotAwaited, {lParam ? *lParam : std::string()}),
@@ -168,21 +183,59 @@ void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTART_FAILED), {detail});
     }
     // The entry and the desktop's notification go out at once; the box, and
-    // the return to Idle after it, wait until no box or wait of ours is open.
+    // the return to Idle after it, once no box or wait of ours is open.
     LogEvent(text, when);
-    m_view.NotifyDesktop(text);
+    if (!IsSessionEnding()) m_view.NotifyDesktop(text);
     m_deferredFailures.push_back(std::move(text));
-    ShowDeferredFailures();
 }
 
 void MainWindowLogic::ShowDeferredFailures() {
     // A window that has ended asks nothing more; its entries are written.
-    while (!m_bEnded && !m_loops.IsModalOpen() && !m_deferredFailures.empty()) {
+    // The log's failure came first.
+    while (!m_bEnded && !IsSessionEnding() && !m_loops.IsModalOpen()) {
+        if (std::optional<platform::Failure> failure = std::exchange(m_deferredLogFailure, {})) {
+            ShowLogFailureBox(*failure);
+            continue;
+        }
+        if (m_deferredFailures.empty()) return;
         const std::string text = std::move(m_deferredFailures.front());
         m_deferredFailures.pop_front();
         ShowError(text);
         m_view.ShowMonitoringState(false);
     }
+}
+
+void MainWindowLogic::OnSessionEnd() {
+    if (m_bEnded || IsSessionEnding()) return;
+    m_sessionEnd = SessionEnd::Pending;
+    // A command's wait is a start or a stop under way: the window was monitoring.
+    m_bClosingEntryDue = m_view.IsStopEnabled() || IsBusy();
+    // A survival time under way would hold the end back by up to five seconds.
+    m_monitor.CutChecksShort();
+    if (!IsBusy()) FinishSessionEnd();
+}
+
+void MainWindowLogic::FinishSessionEnd() {
+    // Once, though what it delivers may ask for it again.
+    if (m_bEnded || IsBusy() || m_sessionEnd == SessionEnd::Finishing) return;
+    m_sessionEnd = SessionEnd::Finishing;
+    // Quick now that no survival time is waited out; bounded all the same, as
+    // the end of a session does not wait.
+    constexpr std::uint32_t kStopLimitMs = 2000;
+    m_monitor.Stop(kStopLimitMs);
+    // What the monitor reported before it ended, then what it could not.
+    DeliverThreadMessages();
+    LogRelaunchCutShort();
+    if (m_bClosingEntryDue) LogEvent(LoadResourceString(IDS_CLOSED));
+    m_view.EndDialog(IDCANCEL);
+}
+
+void MainWindowLogic::LogRelaunchCutShort() {
+    const std::optional<std::time_t> relaunched = m_monitor.TakeRelaunchCutShort();
+    if (!relaunched) return;
+    LogEvent(LoadResourceString(IDS_TERMINATION_DETECTED) +
+                 ComposeMessage(MessageId::RestartedBeforeClose),
+             *relaunched);
 }
 
 void MainWindowLogic::ShowError(const std::string& text) {

@@ -15,6 +15,14 @@ bool MainWindowLogic::OpenLogFile(const std::string& fileName) {
         m_bHandedOver = HandOverToRunningCopy(*failure);
         return false;
     }
+    // At logon nobody may be there to fix the log, and the program is not to
+    // stay down for it: it is started all the same, the entries are kept
+    // until the log can be written, and the box follows. Not when another
+    // writer holds the log, nor when no other instance could be kept out.
+    if (HasAutoSwitch() && m_logFile.HoldsFolder() && !platform::HeldByAnotherWriter(*failure)) {
+        ReportLogWriteFailure(*failure);
+        return true;
+    }
     ReportFileError(*failure);
     return false;
 }
@@ -51,6 +59,18 @@ void MainWindowLogic::WriteToLogFile(const std::string& text) {
 }
 
 void MainWindowLogic::ReportLogWriteFailure(const platform::Failure& failure) {
+    // Never holds back a start, a relaunch's handling or a stop, nor comes
+    // over another box of ours: it waits until no command, box or loop of
+    // ours is open; the failures meanwhile are counted as while it is open.
+    if (m_loops.IsModalOpen()) {
+        if (!m_deferredLogFailure) m_deferredLogFailure = failure;
+        m_logFile.HoldFailureBox();
+        return;
+    }
+    ShowLogFailureBox(failure);
+}
+
+void MainWindowLogic::ShowLogFailureBox(const platform::Failure& failure) {
     // One box at a time, however many entries fail while it is open.
     const std::size_t unshown = m_logFile.WhileFailureBoxShown([&] { ReportFileError(failure); });
     if (unshown == 0) return;

@@ -25,6 +25,9 @@ int MainWindowLogic::RunMainWindow() {
 }
 
 bool MainWindowLogic::CompleteStartup() {
+    // What would ask the user waits until the start-up, and the start of
+    // "-auto" with it, is done: nobody may be there at logon to answer.
+    const NestedLoops::Scope startup(m_loops, NestedLoops::Kind::Modal);
     if (!OpenLogFile(EnterAutoStartFolder())) {
         m_bStartupFailed = !m_bHandedOver;
         m_view.EndDialog(IDCANCEL);
@@ -61,7 +64,12 @@ void MainWindowLogic::DeliverThreadMessages() {
 
 bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     if (message.message == WM_MODAL_LOOPS_ENDED) {
-        ShowDeferredFailures();
+        // An end that came during a command's wait follows the command.
+        if (IsSessionEnding()) {
+            if (!m_loops.IsModalOpen()) FinishSessionEnd();
+        } else {
+            ShowDeferredFailures();
+        }
         return true;
     }
     if (message.message == WM_SHOW_WINDOW_REQUEST) {
@@ -90,7 +98,13 @@ void MainWindowLogic::RunWhileBusy(const std::function<void()>& call) {
 
 MessageAnswer MainWindowLogic::ShowMessageBox(const std::string& text, MessageIcon icon,
                                               MessageButtons buttons) {
+    // Nothing is asked once the session ends, and a box it closed was
+    // answered by nobody: a question stays unanswered (No).
+    const MessageAnswer nobody =
+        buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    if (m_bEnded || IsSessionEnding()) return nobody;
     // Whatever answers, notifications wait until the box is gone.
     const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
-    return m_view.ShowMessageBox(text, icon, buttons);
+    const MessageAnswer answer = m_view.ShowMessageBox(text, icon, buttons);
+    return m_bEnded || IsSessionEnding() ? nobody : answer;
 }

@@ -81,6 +81,12 @@ class MainWindowLogic {
     void OnClose();
     // The cancel command (Escape): asks while monitoring, ends without saving.
     void OnCancel();
+    // The end of the user's session, or an installer closing the program:
+    // asks nothing and saves nothing; stops monitoring without waiting out a
+    // survival time, logs what is under way as far as it is known and, while
+    // monitoring, the closing entry, then ends the dialog. During a command's
+    // wait the wait is cut short and the end follows the command.
+    void OnSessionEnd();
 
     // Whether a command waits: no other may start, nor may the window close.
     bool IsBusy() const { return m_loops.IsWaiting(); }
@@ -127,6 +133,11 @@ class MainWindowLogic {
     std::string EnterAutoStartFolder();
     void ReportFileError(const platform::Failure& failure);
     void ReportLogWriteFailure(const platform::Failure& failure);
+    void ShowLogFailureBox(const platform::Failure& failure);
+    // The rest of OnSessionEnd, once no command waits.
+    void FinishSessionEnd();
+    // The entry of a relaunch whose survival time the end cut short, if any.
+    void LogRelaunchCutShort();
     bool ConfirmCloseWhileMonitoring();
     void OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std::string> lParam,
                          std::time_t when);
@@ -158,4 +169,11 @@ class MainWindowLogic {
     bool m_bHandedOver = false;
     // Failed relaunches already logged whose box waits for the nested loops to end.
     std::deque<std::string> m_deferredFailures;
+    // The log's failure whose box waits for the nested loops (and commands) to end.
+    std::optional<platform::Failure> m_deferredLogFailure;
+    enum class SessionEnd { None, Pending, Finishing };
+    SessionEnd m_sessionEnd = SessionEnd::None;
+    bool IsSessionEnding() const { return m_sessionEnd != SessionEnd::None; }
+    // Whether the end logs the closing entry: it came while monitoring, or in a command's wait.
+    bool m_bClosingEntryDue = false;
 };

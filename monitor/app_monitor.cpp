@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "platform/thread_priority.h"
 #include "res/messages.h"
@@ -14,17 +15,18 @@ CAppMonitor::CAppMonitor(MonitorTimings timings, std::shared_ptr<const MonitorCl
     : m_shared(std::make_shared<Shared>()) {
     m_shared->timings = timings;
     m_shared->clock = clock ? std::move(clock) : std::make_shared<const MonitorClock>();
+    m_shared->cutter = std::make_shared<CheckCutter>();
 }
 
 CAppMonitor::~CAppMonitor() {
     if (m_pMonitorThread) Stop(5000);
 }
 
-void CAppMonitor::Start(const std::string& commandLine) {
-    Start(commandLine, platform::CurrentThreadQueue());
+bool CAppMonitor::Start(const std::string& commandLine) {
+    return Start(commandLine, platform::CurrentThreadQueue());
 }
 
-void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owner) {
+bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owner) {
     if (m_pMonitorThread) {
         // A thread that has asked for its own end after a failed relaunch is
         // about to finish; wait for it rather than call the monitor busy.
@@ -48,7 +50,11 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         platform::PrepareCommand(m_shared->m_strCommandLine);
     if (!command) throw CommandLineErrorText(command.Failure());
     m_shared->m_command = std::move(*command);
-    LaunchApplication(*m_shared);
+    if (!LaunchApplication(*m_shared)) {
+        // The utility is ending: the application runs on, unwatched.
+        m_shared->m_hProcess.Close();
+        return false;
+    }
     // Told before the thread owns the handle.
     const std::optional<platform::Failure> endNotAwaited =
         m_shared->m_hProcess.EndCannotBeAwaited(m_shared->stopEvent);
@@ -61,6 +67,7 @@ void CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     }
     m_pMonitorThread = std::move(*thread);
     m_endNotAwaitedAtStart = endNotAwaited;
+    return true;
 }
 
 void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
@@ -73,12 +80,26 @@ void CAppMonitor::Stop(std::uint32_t timeoutMs) noexcept {
         auto fresh = std::make_shared<Shared>();
         fresh->timings = m_shared->timings;
         fresh->clock = m_shared->clock;
+        fresh->cutter = m_shared->cutter;
         m_shared = std::move(fresh);
     }
     m_pMonitorThread.reset();
 }
 
 void CAppMonitor::SetStopRequest(bool value) { SetStopRequest(*m_shared, value); }
+
+void CAppMonitor::CutChecksShort() noexcept {
+    // Through the cutter alone, which no other thread replaces.
+    CheckCutter& cutter = *m_shared->cutter;
+    cutter.cut = true;
+    cutter.event.Set();
+}
+
+std::optional<std::time_t> CAppMonitor::TakeRelaunchCutShort() {
+    CheckCutter& cutter = *m_shared->cutter;
+    std::lock_guard lock(cutter.mutex);
+    return std::exchange(cutter.relaunchCutShort, std::nullopt);
+}
 
 void CAppMonitor::SetStopRequest(Shared& shared, bool value) {
     {
@@ -98,16 +119,33 @@ bool CAppMonitor::IsStopRequested(Shared& shared) {
     return shared.m_bStop;
 }
 
-void CAppMonitor::LaunchApplication(Shared& shared) {
+bool CAppMonitor::LaunchApplication(Shared& shared) {
+    using platform::ProcessHandle;
     shared.m_hProcess.Close();
-    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(shared.m_command);
+    platform::Result<ProcessHandle> spawned = platform::SpawnProcess(shared.m_command);
     if (!spawned) {
         // A line whose program the system could not name (on Windows, say, "\"\"").
         if (spawned.Failure().subject.empty()) throw SystemErrorText(spawned.Failure().code);
         throw LaunchErrorText(spawned.Failure());
     }
-    const platform::Result<platform::ProcessHandle::State> survived =
-        spawned->Wait(shared.timings.survival);
+    const CheckCutter& cutter = *shared.cutter;
+    const platform::Result<ProcessHandle::EndOrWake> woke =
+        cutter.cut ? ProcessHandle::EndOrWake::Woken
+                   : spawned->WaitForEndOrWake(cutter.event, shared.timings.survival);
+    platform::Result<ProcessHandle::State> survived = ProcessHandle::State::Running;
+    if (!woke) {
+        // Where the end and the cutter cannot be awaited together, the check is not cut short.
+        survived = spawned->Wait(shared.timings.survival);
+    } else if (woke == ProcessHandle::EndOrWake::Woken) {
+        // Cut short: an application that has already ended is told as ended.
+        survived = spawned->Wait(std::chrono::milliseconds(0));
+        if (survived == ProcessHandle::State::Running) {
+            shared.m_hProcess = std::move(*spawned);
+            return false;
+        }
+    } else if (woke == ProcessHandle::EndOrWake::Ended) {
+        survived = ProcessHandle::State::Ended;
+    }
     if (!survived) {
         // It may well be running; closing the handle leaves it be.
         spawned->Close();
@@ -119,6 +157,7 @@ void CAppMonitor::LaunchApplication(Shared& shared) {
         throw LoadResourceString(IDS_ENDED_AT_ONCE);
     }
     shared.m_hProcess = std::move(*spawned);
+    return true;
 }
 
 void CAppMonitor::PostIfEndNotAwaited(Shared& shared, std::time_t when) {
@@ -150,7 +189,16 @@ void CAppMonitor::CheckApplication(Shared& shared) {
             form = kMonitorCheckFailed;
             failure = SystemErrorText(state.Failure().code);
         } else {
-            LaunchApplication(shared);
+            const std::time_t relaunched = std::time(nullptr);
+            if (!LaunchApplication(shared)) {
+                // The utility is ending and says so itself; nothing is posted.
+                {
+                    std::lock_guard lock(shared.cutter->mutex);
+                    shared.cutter->relaunchCutShort = relaunched;
+                }
+                SetStopRequest(shared, true);
+                return;
+            }
             if (shared.abandoned) return;
             const std::time_t restarted = std::time(nullptr);
             platform::PostThreadMessage(shared.m_pOwnerThread,

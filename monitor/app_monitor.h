@@ -54,11 +54,12 @@ class CAppMonitor {
 
     // Launches the application and starts monitoring it; blocks for the
     // survival time on success. Throws the failure's text (std::string).
-    // Notifications go to the calling thread.
-    void Start(const std::string& commandLine);
+    // Notifications go to the calling thread. False when CutChecksShort cut
+    // the survival time short: the application runs, and nothing monitors it.
+    bool Start(const std::string& commandLine);
     // The same, with the notifications going to `owner`, so that a caller can
     // wait for the launch on another thread than the one that handles them.
-    void Start(const std::string& commandLine, platform::ThreadRef owner);
+    bool Start(const std::string& commandLine, platform::ThreadRef owner);
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
     // application keeps running, and is reaped whenever it ends. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;
@@ -69,7 +70,26 @@ class CAppMonitor {
     }
     void SetStopRequest(bool value);
 
+    // For a utility that is about to end: the survival time of a launch under
+    // way, Start's or a relaunch's, and of every later one, is cut short, its
+    // application left running; a relaunch cut short ends the monitoring, so
+    // that Stop need not wait it out. Any thread may call this, also while
+    // Start or Stop runs on another. Never throws.
+    void CutChecksShort() noexcept;
+    // The time a relaunch whose survival time was cut short started the
+    // application again (after its end was detected), once; empty when none was.
+    std::optional<std::time_t> TakeRelaunchCutShort();
+
   private:
+    // What cuts the survival times short. One for the monitor's life, shared
+    // with every thread, so that Stop renewing the rest never races with it.
+    struct CheckCutter {
+        platform::WakeEvent event;
+        std::atomic<bool> cut = false;
+        std::mutex mutex;
+        std::optional<std::time_t> relaunchCutShort;  // guarded by mutex
+    };
+
     // Everything the monitoring thread touches. It is shared with the thread, so
     // that a thread that has to be let go at teardown outlives the monitor safely.
     struct Shared {
@@ -90,11 +110,13 @@ class CAppMonitor {
         // Set when Stop gave up waiting for the thread and let it go: like a
         // thread ended forcibly, it no longer reports.
         std::atomic<bool> abandoned = false;
+        std::shared_ptr<CheckCutter> cutter;
     };
 
     static void SetStopRequest(Shared& shared, bool value);
     static bool IsStopRequested(Shared& shared);
-    static void LaunchApplication(Shared& shared);
+    // False when the survival time was cut short: the application runs.
+    static bool LaunchApplication(Shared& shared);
     static void PostIfEndNotAwaited(Shared& shared, std::time_t when);
     static void CheckApplication(Shared& shared);
     static unsigned MonitorThreadProc(void* param);

@@ -26,6 +26,7 @@ enum class Operation {
     WriteProfile,      // the same, saved
     OpenInstanceDoor,  // the running copy's door for a later launch
     ReachRunningCopy,  // a later launch asking the running copy for its window
+    WatchSignals,      // the signals that end a session, caught
 };
 
 // What the program knows of a failure beside the system's code; for a rule of

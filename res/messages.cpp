@@ -132,6 +132,18 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CheckFailed,
      "WARNING! Whether the application is still running could not be checked. The monitoring "
      "will be stopped.\r\nError details: %s"},
+    // A launch whose five seconds the end of a session or an installer cut
+    // short: the program runs, but nothing saw it last.
+    {MessageId::StartedBeforeClose,
+     "The application was started; Boltmender was closed before its five-second check was over."},
+    // The same for a relaunch, after the termination's own text.
+    {MessageId::RestartedBeforeClose,
+     "The application was started again; Boltmender was closed before its five-second check was "
+     "over."},
+    // The signals that end a session could not be caught; the insert is the
+    // system's words for why.
+    {MessageId::SessionEndNotWatched,
+     "The end of the session cannot be noticed, so it would end Boltmender without an entry: %s"},
     {MessageId::EventLogEntry, " - %s\r\n"},
     // The first line of the log box once its oldest entries have made way for
     // newer ones; the insert is the log file's name.

@@ -14,8 +14,10 @@
 
 #include "freed_memory.h"
 #include "icon_resource.h"
+#include "platform/termination_signals.h"
 #include "platform/user_profile.h"
 #include "qt_ownership.h"
+#include "res/messages.h"
 #include "res/qt/texts.h"
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -120,7 +122,15 @@ bool CBoltmenderDlg::OnInitDialog() {
         m_strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUT_MENU));
     }
     setWindowIcon(m_icon);
-    m_logic.CompleteStartup();
+    // Also during the start of "-auto", which waits five seconds.
+    m_sessionEnd.emplace([this] { m_logic.OnSessionEnd(); }, [this] { return m_logic.HasEnded(); });
+    // A failure to watch for the end is said with the start-up's own.
+    const NestedLoops::Scope startup(m_logic.Loops(), NestedLoops::Kind::Modal);
+    if (m_logic.CompleteStartup() && !m_logic.HasEnded()) {
+        if (const std::optional<platform::Failure> failure = platform::TerminationSignalsFailure())
+            m_logic.LogError(
+                ComposeMessage(MessageId::SessionEndNotWatched, {SystemErrorText(failure->code)}));
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "event_log_view.h"
 #include "long_line_edit.h"
 #include "qt_wake.h"
+#include "session_end_watch.h"
 
 class CBoltmenderDlg : public QDialog, public MainWindowView {
   public:
@@ -82,6 +83,8 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     QPushButton* m_btnStop = nullptr;
     EventLogView* m_editEventLog = nullptr;
     QCheckBox* m_chkAutoStart = nullptr;
+    // Once the controls exist: the end of the session ends the window.
+    std::optional<SessionEndWatch> m_sessionEnd;
 
     std::vector<BuiltControl> m_controls;
     QString m_strAboutMenu;  // empty when the window has no About item

@@ -10,6 +10,7 @@
 #include "display_descriptors.h"
 #include "information_option.h"
 #include "platform/standard_descriptors.h"
+#include "platform/termination_signals.h"
 #include "window_activation.h"
 
 int main(int argc, char* argv[]) {
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
         std::cout << *information << std::flush;
         return std::cout ? 0 : 1;
     }
+    // Before any thread is made. A failure is logged once the log is open.
+    (void)platform::CatchTerminationSignals();
     // Before Qt's platform plugin takes it out of the environment.
     KeepLaunchToken();
     QtArguments qtArguments(argc, argv);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "application_restart.h"
 #include "center_window.h"
 #include "platform/utf16.h"
 #include "res/resource.h"
@@ -147,6 +148,16 @@ INT_PTR CBoltmenderDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_COMMAND:
             return OnCommand(LOWORD(wParam), HIWORD(wParam));
+        // The end of the session, or the Restart Manager of an installer that
+        // closes us to replace our files (ENDSESSION_CLOSEAPP): the question
+        // is answered at once, and nothing is asked or waited out.
+        case WM_QUERYENDSESSION:
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam != FALSE) OnEndSession();
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+            return TRUE;
         // The system's own loops for a menu and for moving or sizing the
         // window are nested loops too: a failure's box waits until they end.
         case WM_ENTERMENULOOP:
@@ -190,6 +201,7 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     FitStaticTexts(m_hWnd, IDD_MAIN);
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
+    RegisterApplicationRestartFor(false);
     m_logic.CompleteStartup();
     // The focus goes to the first control in tab order, unless "-auto" has
     // minimized the window: then it goes there when the window is restored.
@@ -229,6 +241,13 @@ bool CBoltmenderDlg::OnCommand(WORD id, WORD notification) {
     // A button's click or the cancel command; the rest is taken while a command waits.
     if (notification != BN_CLICKED && id != IDCANCEL) return m_logic.IsBusy();
     return m_logic.OnCommand(id);
+}
+
+void CBoltmenderDlg::OnEndSession() {
+    // Done before this returns: the system may end the process any time after.
+    m_logic.OnSessionEnd();
+    // A box still open ends with its loop: nobody is there to answer it.
+    if (m_logic.HasEnded()) PostQuitMessage(0);
 }
 
 bool CBoltmenderDlg::OnSetCursor() {

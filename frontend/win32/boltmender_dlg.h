@@ -61,6 +61,8 @@ class CBoltmenderDlg : public MainWindowView {
     bool OnPaint();
     bool OnCommand(WORD id, WORD notification);
     bool OnSetCursor();
+    // WM_ENDSESSION of a session that ends, or of an installer closing us.
+    void OnEndSession();
     void RunModalLoop();
 
     // The monitor's notifications wake this thread through a window message,

@@ -1,5 +1,6 @@
 // What the main window shows and asks, for the window's logic.
 #include "about_dlg.h"
+#include "application_restart.h"
 #include "boltmender_dlg.h"
 #include "busy_wait.h"
 #include "message_box.h"
@@ -42,6 +43,7 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
     // the default button follows.
     if (GetFocus() == off) SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(on), TRUE);
     EnableWindow(off, FALSE);
+    RegisterApplicationRestartFor(monitoring);
 }
 
 bool CBoltmenderDlg::IsStopEnabled() const { return IsWindowEnabled(m_btnStop) != FALSE; }

@@ -315,6 +315,8 @@ struct Scenario {
     int saves = 0;
     // Runs with no descriptor left at times, which a sanitizer's runtime cannot.
     bool exhaustsDescriptors = false;
+    // Runs in the working folder before the window starts.
+    void (*prepare)() = nullptr;
 };
 
 struct Window {
@@ -340,6 +342,11 @@ std::string Restarted() { return Text(IDS_TERMINATION_DETECTED) + Text(IDS_RESTA
 // The detail of a failed relaunch: its entry, its notification and its box say it.
 std::string RestartFailed() {
     return platform::FormatPrintf(Text(IDS_RESTART_FAILED), {Text(IDS_ENDED_AT_ONCE)});
+}
+
+// The entry of a relaunch whose five seconds the end of the session cut short.
+std::string RestartedBeforeClose() {
+    return Text(IDS_TERMINATION_DETECTED) + ComposeMessage(MessageId::RestartedBeforeClose);
 }
 
 // What the log says of a program whose end cannot be awaited, and why.
@@ -538,6 +545,59 @@ const Scenario kScenarios[] = {
          return std::vector<Told>{Log(failure), Box(failure), Said("end")};
      },
      0, 1},
+    {"SessionEndWhileMonitoringAsksNothingLogsTheCloseAndSavesNothing", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.view.logic->OnSessionEnd();
+     },
+     [](const Window& run) {
+         return Started(run, {Log(Text(IDS_CLOSED)), Said("end")});
+     }},
+    {"SessionEndDuringARelaunchsCheckLogsItAsFarAsKnownWithoutWaitingItOut", "",
+     [](const Programs& p) { return p.LivesThenEnds(4000ms); }, 3000ms, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         EXPECT_TRUE(test_support::WaitUntil([&run] { return run.programs.Started() == 2; }, 60s));
+         run.view.logic->OnSessionEnd();
+     },
+     [](const Window& run) {
+         return Started(run, {Log(RestartedBeforeClose()), Log(Text(IDS_CLOSED)), Said("end")});
+     }},
+    {"SessionEndDuringTheStartsWaitCutsItShortAndEndsAfterTheStart", "",
+     [](const Programs& p) { return p.LivesLong(); }, 20s, 0,
+     [](Window& run) {
+         run.view.whileBusy = [&run] {
+             // Once the program runs, so that it can be ended after the test.
+             EXPECT_TRUE(
+                 test_support::WaitUntil([&run] { return run.programs.Started() == 1; }, 60s));
+             run.view.logic->OnSessionEnd();
+         };
+         run.Command(IDC_START);
+         run.Until([&run] { return run.view.logic->HasEnded(); });
+     },
+     [](const Window& run) {
+         return std::vector<Told>{Log(Starting(run)),
+                                  Log(ComposeMessage(MessageId::StartedBeforeClose)),
+                                  Log(Text(IDS_CLOSED)), Said("end")};
+     }},
+    {"AutoWithALogThatCannotBeOpenedStartsFirstAndSaysSoAfter", "-auto",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Until([&run] { return run.view.HasTold("box"); });
+         run.view.logic->OnSessionEnd();
+     },
+     [](const Window&) {
+         return std::vector<Told>{Said("minimize"),
+                                  Log("Starting the application"),
+                                  Log(Text(IDS_STARTED)),
+                                  Said("monitoring"),
+                                  Box(MainWindowLogic::kLogFileName),
+                                  Log(ComposeMessage(MessageId::LogFailuresWhileBoxShown, {"2"})),
+                                  Log(Text(IDS_CLOSED)),
+                                  Said("end")};
+     },
+     0, 0, false, [] { std::filesystem::create_directory(MainWindowLogic::kLogFileName); }},
     {"OldestLogLinesGoABatchAtATimeUnderTheNotice", "",
      [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
@@ -608,6 +668,7 @@ TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
     Window run;
     run.programs = {m_dir / "ids", m_dir / "ran-once"};
     run.commandLine = scenario.commandLine(run.programs);
+    if (scenario.prepare) scenario.prepare();
     int saves = 0;
     int exitCode = -1;
     {

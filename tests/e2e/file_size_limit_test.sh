@@ -51,8 +51,8 @@ x_start_program prlimit --fsize="$limit" "$program"
 pid=$X_LAST_PID
 main=$(x_wait_window "$main_title") || fail "the main window did not appear"
 x_click "$main" "${at_start[@]}" || fail "could not click Start"
-# The starting entry is cut, the started entry refused: a box for each.
-close_log_boxes_until_run 1 2
+# The starting entry is cut, the started entry refused: one box, after the start.
+close_log_boxes_until_run 1 1
 x_running "$pid" || fail "the utility ended"
 [[ "$(stat -c %s "$(log_file)")" == "$limit" ]] || fail "the log is not cut at the limit"
 [[ "$(tail -c 24 "$(log_file)" | od -An -c | tr -d ' \n')" =~ ^earlierrun\\r\\r\\n[0-9]{2}/[0-9]{2}/[0-9]{2}[0-9]$ ]] ||
@@ -65,6 +65,6 @@ mask=$(head -n 1 "$watched.ignored")
 
 x_step "a killed program is started again, the utility running on"
 kill -KILL "$(recorded_pids "$watched" | sed -n 1p)"
-close_log_boxes_until_run 2 3
+close_log_boxes_until_run 2 2
 x_running "$pid" || fail "the utility ended"
 echo "PASS: a file-size limit"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The utility started from a terminal, monitoring with -auto: Ctrl+C typed into
-# the terminal ends the utility, and so does the hang-up when the terminal goes
-# away, but neither reaches the monitored program, which runs on. The terminal
-# is a real pseudo-terminal, held by script(1).
+# the terminal ends the utility as the end of a session does (the closing
+# entry, status 0), and so does the hang-up when the terminal goes away, but
+# neither reaches the monitored program, which runs on. The terminal is a real
+# pseudo-terminal, held by script(1).
 # Usage: terminal_signals_test.sh BOLTMENDER OUTPUT_FOLDER
 set -euo pipefail
 # shellcheck source=utility_helpers.sh
@@ -44,10 +45,11 @@ x_step "under a terminal, with -auto, the utility starts the program"
 start_in_terminal 1
 first=$program_run
 
-x_step "Ctrl+C in the terminal ends the utility (SIGINT) but not the program"
+x_step "Ctrl+C in the terminal ends the utility (SIGINT) with its closing entry, but not the program"
 printf '\003' >&3
 x_wait_exit "$terminal" || fail "the utility still runs after Ctrl+C"
-((X_EXIT_STATUS == 128 + 2)) || fail "the utility ended with status $X_EXIT_STATUS, not by SIGINT"
+((X_EXIT_STATUS == 0)) || fail "the utility ended with status $X_EXIT_STATUS"
+[[ "$(log_entries | tail -n 1)" == "Boltnemder was closed." ]] || fail "no closing entry last: $(log_entries)"
 exec 3>&-
 # Long enough for a signal sent to the program to have ended it.
 sleep 2
@@ -65,6 +67,7 @@ x_step "the terminal goes away: the hang-up ends the utility but not the program
 kill -KILL "$terminal"
 x_wait_exit "$terminal" || fail "the terminal still runs"
 x_wait_until "$X_TIMEOUT" "" x__ended "$utility" || fail "the utility still runs after the hang-up"
+log_holds_times "Boltnemder was closed." 2 || fail "no second closing entry: $(log_entries)"
 exec 3>&-
 sleep 2
 program_runs "$second" || fail "the program ended with the utility"

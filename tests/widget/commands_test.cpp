@@ -64,6 +64,7 @@ class CommandsTest : public QObject {
     void closingWhileMonitoringAsksFirst();
     void escapeAsksWhileMonitoringAndNeverSaves_data();
     void escapeAsksWhileMonitoringAndNeverSaves();
+    void theSessionManagersQuitEndsTheWindowAsALogoutDoes();
     void theAutoSwitchStartsMonitoringMinimized_data();
     void theAutoSwitchStartsMonitoringMinimized();
     void aFailingAutomaticStartRestoresTheWindowBeforeItsBox();
@@ -420,6 +421,27 @@ void CommandsTest::escapeAsksWhileMonitoringAndNeverSaves() {
     test_support::KillAll({pid});
     QTest::qWait(1500);
     QCOMPARE(programs.Pids().size(), std::size_t(1));
+}
+
+// The session manager's word to quit reaches a Qt program as Quit, which Qt
+// would turn into a close: the question would hold the logout back.
+void CommandsTest::theSessionManagersQuitEndsTheWindowAsALogoutDoes() {
+    WidgetTestEnvironment environment;
+    RecordedPrograms programs(environment);
+    CBoltmenderDlg dialog({}, kShortTimings);
+    const int result = RunModal(dialog, [&] {
+        Type(dialog, programs.Recorded("exec sleep 30"));
+        Click(dialog, "IDC_START");
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    });
+    QCOMPARE(result, IDCANCEL);
+    QVERIFY(environment.boxes.empty());
+    // Started, then closed: nothing asked, nothing between.
+    QCOMPARE(EventLogEntries(dialog).size(), 3);
+    QVERIFY(LogFileBytes(environment).ends_with(" - Boltnemder was closed.\r\n\r\r\n"));
+    QCOMPARE(SavedCommandLine(environment), std::string("<no profile>"));
+    QVERIFY(test_support::IsAlive(programs.Pids()[0]));
 }
 
 void CommandsTest::theAutoSwitchStartsMonitoringMinimized_data() {

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
 
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/long_line_edit.h"
 #include "platform/posix/unique_fd.h"
+#include "res/messages.h"
 #include "res/resource.h"
 #include "widget_test_support.h"
 
@@ -37,6 +37,11 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
     const QString commandLine = programs.Recorded("exec sleep 0.6");
     const QString restarted = RestartedEntry();
 
+    // What failed while a report waited for its command is counted below it.
+    const auto counted = [](int failures) {
+        return QString::fromStdString(
+            ComposeMessage(MessageId::LogFailuresWhileBoxShown, {std::to_string(failures)}));
+    };
     CBoltmenderDlg dialog({}, kShortTimings);
     // How many entries the log box held as each report was shown.
     std::vector<int> entriesAtEachReport;
@@ -56,24 +61,34 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
         QVERIFY(monitoringThroughout);
         Control<QPushButton>(dialog, "IDC_STOP")->click();
         QVERIFY(ShowsIdle(dialog));
+        // The stop's report comes once the stop is done.
+        QTRY_VERIFY_WITH_TIMEOUT(EventLogEntries(dialog).last().endsWith(counted(1).mid(1)), 10000);
         dialog.reject();
     });
 
     const QStringList entries = EventLogEntries(dialog);
     const qsizetype stopping = entries.indexOf(Text(IDS_STOPPING));
-    QVERIFY(stopping >= 6);
+    QVERIFY(stopping >= 7);
     QCOMPARE(entries.first(), "Starting the application...\n\nCommand line: " + commandLine);
     QCOMPARE(entries[1], Text(IDS_STARTED));
-    QCOMPARE(entries.mid(2, stopping - 2), QStringList(stopping - 2, restarted));
+    QCOMPARE(entries[2], counted(1));
+    QCOMPARE(entries.mid(3, stopping - 3), QStringList(stopping - 3, restarted));
     QStringList last = entries.mid(stopping);
-    // A relaunch under way when Stop was clicked reports after the stop.
-    if (last.size() == 3 && last[2] == restarted) last.removeLast();
-    QCOMPARE(last, QStringList({Text(IDS_STOPPING), Text(IDS_STOPPED)}));
-    QVERIFY(programs.Pids().size() >= std::size_t(stopping - 1));
+    // A relaunch under way when Stop was clicked reports within the stop.
+    const bool lateRelaunch = last.size() == 4;
+    if (lateRelaunch) {
+        QCOMPARE(last[1], restarted);
+        last.removeAt(1);
+    }
+    QCOMPARE(last,
+             QStringList({Text(IDS_STOPPING), Text(IDS_STOPPED), counted(lateRelaunch ? 2 : 1)}));
+    QVERIFY(programs.Pids().size() >= std::size_t(stopping - 2));
 
-    // One report for each entry, shown once the entry is on the screen.
-    std::vector<int> expected(std::size_t(entries.size()));
-    std::iota(expected.begin(), expected.end(), 1);
+    // One report for the start, after it; one for each relaunch, once its
+    // entry is on the screen; one for the stop, after it.
+    std::vector<int> expected{2};
+    for (int shown = 4; shown <= stopping; ++shown) expected.push_back(shown);
+    expected.push_back(int(entries.size()) - 1);
     QCOMPARE(entriesAtEachReport, expected);
     for (const MessageBoxRequest& box : environment.boxes) {
         QCOMPARE(box.text, QString("\"Boltmender.log\" cannot be written in the folder \"%1\": %2.")
@@ -124,11 +139,12 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce_data() {
     QTest::newRow("device") << "/dev/null";
 }
 
-// A FIFO used to block the start-up for good, before any window.
+// A FIFO used to block the start-up for good, before any window. Started by
+// hand, the user is there to read why it ends (with "-auto" the program is
+// started all the same, and the box follows).
 void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
     QFETCH(QString, kind);
     WidgetTestEnvironment environment;
-    // Settings and the switch would start monitoring, if the start-up got that far.
     environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=1\n");
     const fs::path log = environment.WorkDir() / MainWindowLogic::kLogFileName;
     platform::UniqueFd reader;
@@ -142,7 +158,7 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
         fs::create_symlink(kind.toStdString(), log);
     }
 
-    CBoltmenderDlg dialog(QStringLiteral("-auto"), kShortTimings);
+    CBoltmenderDlg dialog({}, kShortTimings);
     // The program's exit code says the start-up failed.
     QCOMPARE(dialog.Logic().RunMainWindow(), 1);
     QVERIFY(!dialog.isVisible());

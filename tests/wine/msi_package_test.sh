@@ -68,6 +68,9 @@ dump_tables "$msi" "$tables"
 [[ "$(msi_property "$tables" Manufacturer)" == Fenwyk ]] || fail "the manufacturer is not Fenwyk"
 [[ "$(msi_property "$tables" ARPPRODUCTICON)" == Boltmender.ico ]] || fail "no icon for Apps and features"
 [[ -z "$(msi_property "$tables" ALLUSERS)" ]] || fail "ALLUSERS is set: not a per-user package"
+# A running program registered for restart is closed and started again, also in a silent installation.
+[[ "$(msi_property "$tables" MSIRESTARTMANAGERCONTROL)" == 0 &&
+    "$(msi_property "$tables" MSIRMSHUTDOWN)" == 2 ]] || fail "the Restart Manager is not asked to close the program"
 msiinfo suminfo "$msi" | grep -qx 'Template: x64;1033' || fail "not an x64 package"
 # The summary's word count (shown as Source): bit 8 says that no elevation is needed.
 word_count=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')

@@ -19,6 +19,10 @@
 //                                          the width its text needs in the templates' font, 1 when
 //                                          it overlaps another control (a group box around
 //                                          it aside) else 0, and its text
+//   window_probe endsession TITLE LPARAM   what the system sends at the end of a session, and
+//                                          an installer's Restart Manager with LPARAM 1
+//                                          (ENDSESSION_CLOSEAPP): WM_QUERYENDSESSION, then
+//                                          WM_ENDSESSION; prints the first's answer
 //   window_probe kill PID                  ends the process as a task manager would
 //   window_probe alive PID                 1 while the process runs, else 0
 // Exit status 2 when no visible window has that exact title.
@@ -187,6 +191,18 @@ int wmain(int argc, wchar_t** argv) {
                   "\t" + Utf8(text));
         }
         return 0;
+    }
+    if (command == L"endsession" && argc == 4) {
+        const LPARAM reason = std::wcstol(argv[3], nullptr, 0);
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 5000,
+                                 &answer))
+            return 1;
+        Print(std::to_string(answer));
+        return SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 5000,
+                                   nullptr)
+                   ? 0
+                   : 1;
     }
     if (command == L"text" && argc == 3) {
         for (HWND child : Children(window)) {
