@@ -167,7 +167,8 @@ class MainWindowLogic {
     MainWindowView& m_view;
     std::string m_strCmdLine;
     std::unique_ptr<platform::UserProfile> m_profile;
-    // What the profile holds, as loaded or saved since; none while it could not be read.
+    // What the profile holds, as loaded or saved since, but the command line;
+    // none while it could not be read.
     std::optional<platform::ProfileSettings> m_storedSettings;
     NestedLoops m_loops;
     ThreadMessagePump m_pump;

@@ -19,6 +19,12 @@ std::string StoredAutoStartFolder(const platform::ProfileSettings& stored) {
     return platform::AutostartWorkingFolder(kAutostartEntryName);
 }
 
+// What is kept of the stored settings: where autostart stands. The command
+// line is the field's, and a long one kept twice would cost its bytes again.
+platform::ProfileSettings WithoutCommandLine(const platform::ProfileSettings& settings) {
+    return {{}, settings.autoStart, settings.autoStartFolder};
+}
+
 }  // namespace
 
 void MainWindowLogic::LoadSettings() {
@@ -27,7 +33,7 @@ void MainWindowLogic::LoadSettings() {
     m_view.SetCommandLineText(settings.commandLine);
     m_view.SetAutoStartChecked(settings.autoStart);
     if (loaded) {
-        m_storedSettings = *loaded;
+        m_storedSettings = WithoutCommandLine(*loaded);
     } else {
         // Shown empty, but kept for the user to mend: a close saves nothing over it.
         LogError(ProfileNotReadText(loaded.Failure()));
@@ -54,7 +60,7 @@ void MainWindowLogic::SaveSettings(SettingsSave save) {
     if (const std::optional<platform::Failure> failure = m_profile->Save(settings)) {
         failures.push_back(ProfileNotWrittenText(*failure));
     } else {
-        m_storedSettings = settings;
+        m_storedSettings = WithoutCommandLine(settings);
     }
     if (const std::optional<platform::Failure> failure =
             SaveAutostartEntry(checked, platform::ExecutablePath(), folder))

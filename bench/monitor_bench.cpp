@@ -2,6 +2,15 @@
 // while the application runs, and what a launch costs beyond the survival wait,
 // each beside its target. Only prints: a slow machine is no reason to fail.
 
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +35,7 @@
 #include "platform/command_line.h"
 #include "platform/executable_path.h"
 #include "platform/process.h"
+#include "platform/user_profile.h"
 #include "res/messages.h"
 
 namespace {
@@ -137,6 +148,7 @@ struct Distribution {
     double median = 0;
     double p95 = 0;
     double max = 0;
+    std::vector<double> samples;  // in order
 };
 
 Distribution Describe(std::vector<double> samples) {
@@ -150,6 +162,7 @@ Distribution Describe(std::vector<double> samples) {
     const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(count)));
     result.p95 = samples[std::clamp<std::size_t>(rank, 1, count) - 1];
     result.max = samples.back();
+    result.samples = std::move(samples);
     return result;
 }
 
@@ -320,76 +333,182 @@ std::vector<SleeperStart> WaitForStarts(const std::filesystem::path& record, std
     }
 }
 
-// Kills the sleeper `kills` times, each at a random moment once it has run
-// `settle` and up to half a second more, and gives the time from each kill to
-// the replacement's own start, in milliseconds.
-std::vector<double> TimeKillToRunning(const std::filesystem::path& record, int kills,
-                                      Clock::duration settle) {
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> extraMs(0, 500);
-    std::vector<double> latencies;
-    for (std::size_t kill = 0; kill < static_cast<std::size_t>(kills); ++kill) {
-        const SleeperStart running = WaitForStarts(record, kill + 1).back();
-        Pause(settle + std::chrono::milliseconds(extraMs(random)));
-        const long long killedNs =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-                .count();
-        KillProcess(running.pid);
-        const SleeperStart replacement = WaitForStarts(record, kill + 2)[kill + 1];
-        latencies.push_back(static_cast<double>(replacement.beganNs - killedNs) / 1e6);
-    }
-    return latencies;
-}
-
-struct RelaunchFigures {
-    Distribution monitor;
-    Distribution plain;
+// One supervisor of a sleeper of its own, whose kills are timed.
+struct Subject {
+    std::string name;
+    std::filesystem::path record;
+    // How long a new sleeper must have run before it is killed: a kill inside
+    // the survival wait would be a failed relaunch.
+    Clock::duration settle;
+    std::vector<double> latencies;  // kill to the replacement's own start, in ms
 };
 
-// The monitor with the real check interval, and beside it the plain loop, in
-// the same run and on the same schedule of kills.
-RelaunchFigures MeasureRelaunches(int kills) {
+long long SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Kills each subject's sleeper once a round, `rounds` times, the subjects in
+// turn and each first in its share of the rounds, so that all meet the same
+// moments of the machine: each at a random moment once it has run its settle
+// time and up to half a second more.
+void KillInRounds(std::vector<Subject>& subjects, int rounds) {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> extraMs(0, 500);
+    for (std::size_t round = 0; round < static_cast<std::size_t>(rounds); ++round) {
+        Progress(Format("Round %zu of %d: killing each program once...", round + 1, rounds));
+        for (std::size_t turn = 0; turn < subjects.size(); ++turn) {
+            Subject& subject = subjects[(round + turn) % subjects.size()];
+            const SleeperStart running = WaitForStarts(subject.record, round + 1).back();
+            const long long killAtNs =
+                running.beganNs + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      subject.settle + std::chrono::milliseconds(extraMs(random)))
+                                      .count();
+            if (const long long now = SteadyNowNs(); killAtNs > now) {
+                Pause(std::chrono::nanoseconds(killAtNs - now));
+            }
+            const long long killedNs = SteadyNowNs();
+            KillProcess(running.pid);
+            const SleeperStart replacement = WaitForStarts(subject.record, round + 2)[round + 1];
+            subject.latencies.push_back(static_cast<double>(replacement.beganNs - killedNs) / 1e6);
+        }
+    }
+}
+
+#ifndef _WIN32
+// The utility itself, started with "-auto" on Qt's offscreen platform in a
+// folder of its own, with a profile there that names the sleeper: it monitors
+// as it does at logon, with the real timings. Ended with the sleeper it keeps.
+class RealProgram {
+  public:
+    RealProgram(const std::string& program, const std::filesystem::path& folder,
+                const std::filesystem::path& record)
+        : m_record(record) {
+        const std::filesystem::path config = folder / "config";
+        std::filesystem::create_directories(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const std::string name = program.substr(FileNameStart(program));
+        if (const std::optional<platform::Failure> failed = platform::MakeUserProfile(name)->Save(
+                {platform::QuoteCommandWord(SleeperPath()) + " " +
+                     platform::QuoteCommandWord(record.string()),
+                 false, folder.string()})) {
+            throw "Cannot write the profile at " + failed->subject;
+        }
+        std::fflush(nullptr);
+        m_pid = ::fork();
+        if (m_pid < 0) throw std::string("Cannot start ") + program;
+        if (m_pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+            }
+            if (::chdir(folder.c_str()) == 0) {
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                ::execl(program.c_str(), program.c_str(), "-auto", static_cast<char*>(nullptr));
+            }
+            ::_exit(127);
+        }
+    }
+    RealProgram(const RealProgram&) = delete;
+    RealProgram& operator=(const RealProgram&) = delete;
+    ~RealProgram() {
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        // Its sleeper runs in a session of its own, no child of ours.
+        for (const SleeperStart& start : ReadStarts(m_record)) KillProcess(start.pid);
+    }
+
+  private:
+    std::filesystem::path m_record;
+    pid_t m_pid = -1;
+};
+
+std::string RealProgramPath() {
+    const std::string self = OurProgramPath();
+    return self.substr(0, FileNameStart(self)) + "../frontend/qt/Boltmender";
+}
+#endif
+
+// The median, the best and the worst of the ratios of each round's pair.
+Distribution PairedRatios(const std::vector<double>& of, const std::vector<double>& to) {
+    std::vector<double> ratios;
+    for (std::size_t index = 0; index < std::min(of.size(), to.size()); ++index) {
+        if (to[index] > 0) ratios.push_back(of[index] / to[index]);
+    }
+    return Describe(ratios);
+}
+
+double Least(const std::vector<double>& sorted) { return sorted.empty() ? 0 : sorted.front(); }
+
+// The monitor in this process, the real program where there is one, and the
+// plain loop, all at once, their kills taking turns.
+std::vector<Row> RelaunchRows(int kills) {
     const std::string sleeper = SleeperPath();
     ScratchFolder folder("boltmender-relaunch-bench");
-    RelaunchFigures figures;
+    std::vector<Subject> subjects;
+    const MonitorTimings timings;
+    const Clock::duration monitorSettle = timings.survival + 300ms;
+    subjects.push_back({"the monitor in this process", folder / "monitor", monitorSettle, {}});
+    subjects.push_back(
+        {Format("plain %s loop", PlainRelaunchLoop::Name()), folder / "plain", 500ms, {}});
+    std::string realNote;
+#ifndef _WIN32
+    const std::string program = RealProgramPath();
+    const bool real = std::filesystem::exists(program);
+    if (real) {
+        subjects.push_back({"the real program (-auto)", folder / "real", monitorSettle, {}});
+    } else {
+        realNote = "not measured: no " + program + " (configure with -DBOLTMENDER_WITH_APP=ON)";
+    }
+#else
+    const bool real = false;
+    realNote = "not measured: its window needs a display, which this run has not";
+#endif
     {
-        Progress(Format("Killing the monitored program %d times...", kills));
-        const std::filesystem::path record = folder / "monitor";
-        MonitorTimings timings;
-        // Short, so that the kills come quickly; a kill inside it would be a failed relaunch.
-        timings.survival = 300ms;
         CAppMonitor monitor(timings);
         ChildKiller killer;
         monitor.Start(platform::QuoteCommandWord(sleeper) + " " +
-                      platform::QuoteCommandWord(record.string()));
-        figures.monitor = Describe(TimeKillToRunning(record, kills, timings.survival + 200ms));
+                      platform::QuoteCommandWord(subjects[0].record.string()));
+        PlainRelaunchLoop loop(sleeper, subjects[1].record.string());
+#ifndef _WIN32
+        std::optional<RealProgram> realProgram;
+        if (real) {
+            std::filesystem::create_directories(folder / "real-work");
+            realProgram.emplace(program, folder / "real-work", subjects[2].record);
+        }
+#endif
+        KillInRounds(subjects, kills);
         monitor.Stop(platform::kWaitForever);
     }
-    {
-        Progress(Format("Killing the program of a plain %s loop %d times...",
-                        PlainRelaunchLoop::Name(), kills));
-        const std::filesystem::path record = folder / "plain";
-        ChildKiller killer;
-        PlainRelaunchLoop loop(sleeper, record.string());
-        figures.plain = Describe(TimeKillToRunning(record, kills, 500ms));
-    }
-    return figures;
-}
-
-std::vector<Row> RelaunchRows(int kills) {
-    const RelaunchFigures figures = MeasureRelaunches(kills);
     constexpr double medianTargetMs = 10;
     constexpr double worstTargetMs = 50;
-    return {
-        {Format("4. Kill to running again (%d kills)", kills),
-         Format("median %.2f ms (%.2fx the plain loop), worst %.2f ms (%.2fx)",
-                figures.monitor.median, figures.monitor.median / figures.plain.median,
-                figures.monitor.max, figures.monitor.max / figures.plain.max),
-         Format("median <= %.0f ms, worst <= %.0f ms", medianTargetMs, worstTargetMs),
-         Verdict(figures.monitor.median <= medianTargetMs && figures.monitor.max <= worstTargetMs)},
-        {Format("   Plain loop (%s)", PlainRelaunchLoop::Name()),
-         Format("median %.2f ms, worst %.2f ms", figures.plain.median, figures.plain.max), "", ""},
+    const Subject& plain = subjects[1];
+    const Distribution plainFigures = Describe(plain.latencies);
+    std::vector<Row> rows;
+    const auto supervisorRow = [&](const std::string& figure, const Subject& subject) {
+        const Distribution figures = Describe(subject.latencies);
+        const Distribution ratios = PairedRatios(subject.latencies, plain.latencies);
+        rows.push_back(
+            {figure,
+             Format("median %.2f ms, worst %.2f ms; each round's over the plain loop's: median "
+                    "%.2fx (%.2f..%.2fx)",
+                    figures.median, figures.max, ratios.median, Least(ratios.samples), ratios.max),
+             Format("median <= %.0f ms, worst <= %.0f ms", medianTargetMs, worstTargetMs),
+             Verdict(figures.median <= medianTargetMs && figures.max <= worstTargetMs)});
     };
+    supervisorRow(Format("4. Kill to running again (%d rounds, interleaved): monitor", kills),
+                  subjects[0]);
+    if (real) {
+        supervisorRow("   the real program with -auto", subjects[2]);
+    } else {
+        rows.push_back({"   the real program with -auto", realNote, "", ""});
+    }
+    rows.push_back({Format("   plain loop (%s)", PlainRelaunchLoop::Name()),
+                    Format("median %.2f ms, worst %.2f ms", plainFigures.median, plainFigures.max),
+                    "", ""});
+    return rows;
 }
 
 std::string WithoutTrailingSpace(std::string text) {

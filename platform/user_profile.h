@@ -2,6 +2,7 @@
 // the system keeps a user's settings.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct UnreadProfileValue {
     std::string name;      // as stored: "CmdLine"
     std::string type;      // the system's name of the type it has: "REG_DWORD"
     std::string location;  // where it is, as a report names it
+    // Not 0: the value is longer than this, the longest command line the
+    // system runs (in CommandLineLimit's units), and is left unread for it.
+    std::size_t longerThan = 0;
 };
 
 class UserProfile {

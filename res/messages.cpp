@@ -86,6 +86,14 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::ProfileValueNotRead,
      "The setting \"%s\" in \"%s\" cannot be read: it is of the type %s. It is kept as it is "
      "unless the setting is changed."},
+    // The value's name, where it is, and the longest line the system runs.
+    {MessageId::ProfileValueTooLong,
+     "The setting \"%s\" in \"%s\" is not read: it is longer than the %s bytes the system "
+     "allows for the arguments of a program. It is kept as it is unless the setting is changed."},
+    {MessageId::ProfileValueTooLongInUtf16Units,
+     "The setting \"%s\" in \"%s\" is not read: it is longer than the %s UTF-16 code units the "
+     "system allows for the command line of a program. It is kept as it is unless the setting is "
+     "changed."},
     {MessageId::AutostartNotWritten, "The autostart entry cannot be written to \"%s\": %s."},
     {MessageId::AutostartNotRemoved, "The autostart entry \"%s\" cannot be removed: %s."},
     {MessageId::AutostartPathWithPercent,
@@ -364,6 +372,13 @@ std::string AutostartNotSavedText(const platform::Failure& failure) {
 }
 
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {
+    if (value.longerThan != 0) {
+        const bool units =
+            platform::CommandLineLengthUnit() == platform::CommandLineUnit::Utf16Units;
+        return ComposeMessage(
+            units ? MessageId::ProfileValueTooLongInUtf16Units : MessageId::ProfileValueTooLong,
+            {Printable(value.name), Printable(value.location), std::to_string(value.longerThan)});
+    }
     return ComposeMessage(MessageId::ProfileValueNotRead,
                           {Printable(value.name), Printable(value.location), value.type});
 }

@@ -44,6 +44,8 @@ enum class MessageId {
     ProfileNotWritten,
     ProfileNotRead,
     ProfileValueNotRead,
+    ProfileValueTooLong,
+    ProfileValueTooLongInUtf16Units,
     AutostartNotWritten,
     AutostartNotRemoved,
     AutostartPathWithPercent,

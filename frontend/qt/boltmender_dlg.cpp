@@ -106,7 +106,7 @@ void CBoltmenderDlg::BindCommands() {
 }
 
 void CBoltmenderDlg::DoDataExchange() {
-    m_editCommandLine = qobject_cast<QLineEdit*>(FindControl(m_controls, IDC_COMMAND_LINE));
+    m_editCommandLine = qobject_cast<LongLineEdit*>(FindControl(m_controls, IDC_COMMAND_LINE));
     m_btnStart = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_START));
     m_btnStop = qobject_cast<QPushButton*>(FindControl(m_controls, IDC_STOP));
     m_editEventLog = qobject_cast<EventLogView*>(FindControl(m_controls, IDC_EVENT_LOG));

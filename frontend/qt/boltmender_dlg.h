@@ -5,15 +5,16 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QIcon>
-#include <QLineEdit>
 #include <QPushButton>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/main_window_logic.h"
 #include "app/woken_main_window_logic.h"
 #include "dialog_builder.h"
 #include "event_log_view.h"
+#include "long_line_edit.h"
 #include "qt_wake.h"
 #include "session_end_watch.h"
 
@@ -73,11 +74,12 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
 
     WokenMainWindowLogic<QtWake> m_logic;
     QIcon m_icon;
-    // The line last given to the field and what the field made of it, which
-    // differ where bytes are not UTF-8: the bytes stand while the field does.
-    std::string m_strGivenCommandLine;
-    QString m_strShownCommandLine;
-    QLineEdit* m_editCommandLine = nullptr;
+    // The line last given to the field and what the field made of it, kept
+    // only where they differ, as bytes that are not UTF-8 do: the bytes stand
+    // while the field does.
+    std::optional<std::string> m_strGivenCommandLine;
+    std::string m_strShownCommandLine;
+    LongLineEdit* m_editCommandLine = nullptr;
     QPushButton* m_btnStart = nullptr;
     QPushButton* m_btnStop = nullptr;
     EventLogView* m_editEventLog = nullptr;

@@ -12,16 +12,21 @@
 #include "window_activation.h"
 
 std::string CBoltmenderDlg::CommandLineText() const {
-    const QString shown = m_editCommandLine->text();
-    if (shown == m_strShownCommandLine) return m_strGivenCommandLine;
-    return shown.toStdString();
+    const std::string& shown = m_editCommandLine->Utf8();
+    if (m_strGivenCommandLine && shown == m_strShownCommandLine) return *m_strGivenCommandLine;
+    return shown;
 }
 
 void CBoltmenderDlg::SetCommandLineText(const std::string& text) {
     // Bytes that are not UTF-8 show as U+FFFD, each marked where it stands.
-    m_editCommandLine->setText(QString::fromStdString(text));
-    m_strGivenCommandLine = text;
-    m_strShownCommandLine = m_editCommandLine->text();
+    m_editCommandLine->SetUtf8(text);
+    if (m_editCommandLine->Utf8() == text) {
+        m_strGivenCommandLine.reset();
+        m_strShownCommandLine.clear();
+    } else {
+        m_strGivenCommandLine = text;
+        m_strShownCommandLine = m_editCommandLine->Utf8();
+    }
 }
 
 bool CBoltmenderDlg::IsAutoStartChecked() const { return m_chkAutoStart->isChecked(); }

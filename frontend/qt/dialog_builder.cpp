@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +18,7 @@
 #include "dialog_fit.h"
 #include "event_log_view.h"
 #include "icon_resource.h"
+#include "long_line_edit.h"
 #include "qt_ownership.h"
 #include "res/dialog_layout.h"
 #include "res/messages.h"
@@ -71,11 +71,12 @@ QWidget* MakeEdit(QWidget& dialog, const ControlTemplate& control, const QString
     const unsigned style = control.style;
     if (!(style & kMultiline)) {
         RequireAutomaticScrolling(control, kAutoHorizontalScroll);
-        auto* edit = MakeChild<QLineEdit>(&dialog, text);
-        // Nothing the user pastes or the profile holds is cut short.
-        edit->setMaxLength(std::numeric_limits<int>::max());
-        edit->setReadOnly(style & kReadOnly);
-        edit->setFrame(style & kBorder);
+        // The light edit, which a line of megabytes needs; nothing the user
+        // pastes or the profile holds is cut short.
+        auto* edit = MakeChild<LongLineEdit>(&dialog);
+        edit->setText(text);
+        edit->SetReadOnly(style & kReadOnly);
+        edit->SetFrame(style & kBorder);
         return edit;
     }
     RequireAutomaticScrolling(control, kAutoVerticalScroll);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/posix/ini_value.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
@@ -49,13 +50,23 @@ struct Line {
     std::string_view end;  // "\n", "\r", "\r\n", or nothing at the end of the file
 };
 
+// Without find_first_of, which looks its set up again at every byte.
+bool HoldsSemicolonOrQuote(std::string_view text) {
+    for (const char c : text) {
+        if (c == ';' || c == '"') return true;
+    }
+    return false;
+}
+
 // A CR ends a line as an LF does.
 std::vector<Line> Lines(std::string_view content) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const std::size_t stop = content.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
+        // Not find_first_of: a line of megabytes took milliseconds for each.
+        std::size_t stop = start;
+        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n') ++stop;
+        if (stop == content.size()) {
             lines.push_back({content.substr(start), {}});
             break;
         }
@@ -143,6 +154,8 @@ Result<FileContent> ReadProfileFile(const fs::path& file) {
     if (!S_ISREG(status.st_mode)) return unread(0, Circumstance::NotARegularFile);
     FileContent content;
     content.mode = status.st_mode & 07777;
+    // Read into its size at once: a file of megabytes is not copied as it grows.
+    content.bytes.reserve(std::size_t(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
@@ -257,11 +270,13 @@ fs::path IniProfile::File() const {
 
 Result<ProfileSettings> IniProfile::Load() {
     m_commandLineBytes.reset();
-    m_loadedCommandLine.clear();
+    m_commandLineUnread = false;
+    m_unread.clear();
     if (!File().is_absolute()) return ProfileSettings{};
     const Result<FileContent> file = ReadProfileFile(File());
     if (!file) return file.Failure();
     const Layout layout = LayoutOf(Lines(file->bytes));
+    std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
         const IniReading reading = ReadIniValue(entry->stored);
         // A hand-written line that the format would take apart (a list at its
@@ -269,21 +284,28 @@ Result<ProfileSettings> IniProfile::Load() {
         // is taken as written; its escapes, and lines we wrote, as the format
         // reads them.
         const bool takenApart = reading.kind != IniReading::Kind::Text ||
-                                (entry->written.find_first_of(";\"") != std::string_view::npos &&
+                                (HoldsSemicolonOrQuote(entry->written) &&
                                  IniFormOfText(reading.text) != entry->written);
-        if (!IsUtf8(entry->written)) {
+        const std::string_view line = takenApart ? entry->written : std::string_view(reading.text);
+        if (CommandLineLength(line) > CommandLineLimit()) {
+            // No program could be given it; held in the field it would only
+            // cost the window its memory.
+            m_commandLineUnread = true;
+            m_unread.push_back(
+                {std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
+        } else if (!IsUtf8(entry->written)) {
             // Bytes that are not text pass on to the program as they are, and
             // are never saved over unless the line is edited.
             m_commandLineBytes = std::string(entry->written);
-            m_loadedCommandLine = *m_commandLineBytes;
+            commandLine = *m_commandLineBytes;
         } else {
-            m_loadedCommandLine = takenApart ? std::string(entry->written) : reading.text;
+            commandLine = line;
         }
     }
     // Any value that reads as a non-zero integer counts as checked.
     const Entry* autoStart = Find(layout, kAutoStartKey);
     const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return ProfileSettings{m_loadedCommandLine, checked};
+    return ProfileSettings{std::move(commandLine), checked};
 }
 
 std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {
@@ -296,16 +318,19 @@ std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {
         return Failure{Operation::WriteProfile, old.Failure().code, file.string(),
                        old.Failure().circumstance};
     }
-    const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == m_loadedCommandLine;
-    const std::string content = WithValues(
-        old->bytes, {{kAutoStartKey, settings.autoStart ? "1" : "0"},
-                     {kCommandLineKey, keepStoredBytes ? *m_commandLineBytes
-                                                       : IniFormOfText(settings.commandLine)}});
+    const bool keepStoredBytes = m_commandLineBytes && settings.commandLine == *m_commandLineBytes;
+    std::vector<NewValue> values = {{kAutoStartKey, settings.autoStart ? "1" : "0"}};
+    if (!m_commandLineUnread || !settings.commandLine.empty()) {
+        values.push_back({kCommandLineKey, keepStoredBytes ? *m_commandLineBytes
+                                                           : IniFormOfText(settings.commandLine)});
+    }
+    const std::string content = WithValues(old->bytes, values);
     if (const int error = ReplaceFile(target, content, *old); error != 0) {
         // The folders and file in the way tell why better than the step that met them.
         const int obstacle = FileReplaceError(target);
         return Failure{Operation::WriteProfile, obstacle != 0 ? obstacle : error, file.string()};
     }
+    if (!settings.commandLine.empty()) m_commandLineUnread = false;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/user_profile.h"
 
@@ -22,6 +23,7 @@ class IniProfile final : public UserProfile {
     // Rewrites only the lines of the keys it stores (adding those missing),
     // keeping every other line as it was, and replaces the file in one step.
     std::optional<Failure> Save(const ProfileSettings& settings) override;
+    std::vector<UnreadProfileValue> UnreadValues() const override { return m_unread; }
 
     // Relative when no home folder is known: then there is no profile to read,
     // and none can be written.
@@ -29,10 +31,13 @@ class IniProfile final : public UserProfile {
 
   private:
     std::string m_applicationName;
-    // The command line as loaded, and the file's bytes for it when they are
-    // not text: a save must not replace those unless the line was edited.
-    std::string m_loadedCommandLine;
+    // The file's bytes for the command line when they are not text: a save
+    // must not replace those unless the line was edited.
     std::optional<std::string> m_commandLineBytes;
+    // A line too long to run is not read, and stays as it is while the field
+    // shown for it stays empty.
+    bool m_commandLineUnread = false;
+    std::vector<UnreadProfileValue> m_unread;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/posix/ini_value.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -312,6 +313,10 @@ class StoredValueReader {
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const Utf8Sequence sequence = ReadUtf8Sequence(text, at, Surrogates::Refused);
         if (!sequence.complete) return false;
         at += sequence.length;
@@ -355,7 +360,20 @@ std::string IniFormOfText(std::string_view text) {
     return EscapedForm(text.starts_with('@') ? '@' + std::string(text) : std::string(text));
 }
 
-IniReading ReadIniValue(std::string_view stored) { return StoredValueReader(stored).Read(); }
+IniReading ReadIniValue(std::string_view stored) {
+    // Plain text, without escapes, quotes, commas or a type's mark, reads as
+    // itself without its blanks: a line of megabytes need not go through UTF-16.
+    std::string_view plain = stored;
+    while (!plain.empty() && (plain.front() == ' ' || plain.front() == '\t'))
+        plain.remove_prefix(1);
+    while (!plain.empty() && (plain.back() == ' ' || plain.back() == '\t')) plain.remove_suffix(1);
+    const bool special = std::any_of(stored.begin(), stored.end(),
+                                     [](char c) { return c == '\\' || c == '"' || c == ','; });
+    if (!special && !plain.starts_with('@') && IsUtf8(plain)) {
+        return {IniReading::Kind::Text, std::string(plain)};
+    }
+    return StoredValueReader(stored).Read();
+}
 
 std::optional<std::int64_t> IniInteger(const IniReading& reading) {
     if (reading.kind != IniReading::Kind::Text && reading.kind != IniReading::Kind::ByteArray) {

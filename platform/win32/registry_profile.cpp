@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/command_line.h"
 #include "platform/utf16.h"
 #include "platform/win32/registry_key.h"
 
@@ -42,11 +43,20 @@ Result<ProfileSettings> RegistryProfile::Load() {
     }
     const RegistryKey& key = *opened;
     if (const std::optional<std::uint32_t> type = key.ValueType(kCommandLineValue)) {
-        const std::optional<std::string> text = key.ReadString(kCommandLineValue);
-        settings.commandLine = text.value_or(std::string());
-        // Saved back as it was shown, the expanded line would lose its variables.
-        if (*type != REG_SZ) m_keptCommandLine = settings.commandLine;
-        if (!text) m_unread.push_back({"CmdLine", RegistryTypeName(*type), Location()});
+        std::optional<std::string> text = key.ReadString(kCommandLineValue);
+        if (text && CommandLineLength(*text) > CommandLineLimit()) {
+            // No program could be given it; held in the field it would only
+            // cost the window its memory. Kept while the field stays empty.
+            text.reset();
+            m_keptCommandLine = std::string();
+            m_unread.push_back(
+                {"CmdLine", RegistryTypeName(*type), Location(), CommandLineLimit()});
+        } else {
+            settings.commandLine = text.value_or(std::string());
+            // Saved back as it was shown, the expanded line would lose its variables.
+            if (*type != REG_SZ) m_keptCommandLine = settings.commandLine;
+            if (!text) m_unread.push_back({"CmdLine", RegistryTypeName(*type), Location()});
+        }
     }
     if (const std::optional<std::uint32_t> type = key.ValueType(kAutoStartValue)) {
         const std::optional<std::uint32_t> value = key.ReadDword(kAutoStartValue);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/autostart.h"
+#include "platform/command_line.h"
 #include "platform/utf16.h"
 #include "platform/win32/registry_key.h"
 #include "platform/win32/registry_profile.h"
@@ -44,12 +45,17 @@ struct RawValue {
 
 RawValue ReadRaw(const std::wstring& subKey, const std::wstring& name) {
     RawValue raw;
-    BYTE data[4096];
-    DWORD size = sizeof data;
+    DWORD size = 0;
     if (::RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
-                       &raw.type, data, &size) == ERROR_SUCCESS) {
-        raw.bytes.assign(reinterpret_cast<const char*>(data), size);
+                       nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        return raw;
     }
+    raw.bytes.resize(size);
+    if (::RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
+                       &raw.type, raw.bytes.data(), &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    raw.bytes.resize(size);
     return raw;
 }
 
@@ -115,6 +121,8 @@ struct StoredValue {
     std::string bytes;
     // Shown in the field, or nullptr for one that is reported as not read.
     const char* shown;
+    // Not read as longer than the system runs.
+    bool tooLong = false;
 };
 
 class ProfileValueOfAnotherType : public RegistryProfileTest,
@@ -140,6 +148,7 @@ TEST_P(ProfileValueOfAnotherType, IsReadAsTheSystemReadsItOrReportedAndNeverSave
         EXPECT_EQ(unread[0].type, stored.typeName);
         EXPECT_EQ(unread[0].location,
                   "HKEY_CURRENT_USER\\Software\\Fenwyk\\" + m_name + "\\Boltmender");
+        EXPECT_EQ(unread[0].longerThan, stored.tooLong ? platform::CommandLineLimit() : 0);
     }
     // Saved unchanged, as closing the idle window does: the value stays as it was.
     ASSERT_FALSE(m_profile.Save(loaded));
@@ -175,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         StoredValue{"CmdLine", REG_MULTI_SZ, "REG_MULTI_SZ", std::string("a\0b\0\0\0\0\0", 8),
                     nullptr},
         StoredValue{"CmdLine", REG_BINARY, "REG_BINARY", std::string("a\0", 2), nullptr},
+        // One unit more than a command line may hold.
+        StoredValue{"CmdLine", REG_SZ, "REG_SZ", Utf16Bytes(std::wstring(32768, L'a')), nullptr,
+                    true},
         StoredValue{"AutoStart", REG_SZ, "REG_SZ", Utf16Bytes(L"1"), nullptr},
         StoredValue{"AutoStart", REG_QWORD, "REG_QWORD", std::string("\x01\0\0\0\0\0\0\0", 8),
                     nullptr}));

@@ -2,7 +2,6 @@
 // typed into the real window and started.
 #include <stdlib.h>
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,6 +10,7 @@
 
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/log_box_lines.h"
+#include "frontend/qt/long_line_edit.h"
 #include "res/resource.h"
 #include "scoped_environment.h"
 #include "widget_test_support.h"
@@ -207,7 +207,7 @@ void BadInputTest::eachLineRunsWhatItNamesOrFailsClearlyAndNoShellActs() {
     CBoltmenderDlg dialog({}, kShortTimings);
     QString typed;
     RunModal(dialog, [&] {
-        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        auto* field = Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
         field->setText(line);
         typed = field->text();
         Control<QPushButton>(dialog, "IDC_START")->click();

@@ -1,5 +1,4 @@
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -9,6 +8,7 @@
 
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/busy_wait.h"
+#include "frontend/qt/long_line_edit.h"
 #include "frontend/qt/program_file_dialog.h"
 #include "platform/local_timestamp.h"
 #include "res/messages.h"
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 namespace {
 
 void Type(CBoltmenderDlg& dialog, const QString& commandLine) {
-    Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
+    Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
 }
 void Click(CBoltmenderDlg& dialog, const char* symbol) {
     Control<QPushButton>(dialog, symbol)->click();
@@ -236,7 +236,7 @@ void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
         if (!dialog.Logic().IsBusy()) return;
         if (++ticksDuringTheWait != 1) return;
         triedDuringTheWait = true;
-        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        auto* field = Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
         QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClicks(field, "typed");
         QTest::mouseClick(Control<QPushButton>(dialog, "IDC_START"), Qt::LeftButton);
@@ -256,7 +256,7 @@ void CommandsTest::inputDuringTheStartWaitIsDroppedWhileTheLoopRuns() {
         QTest::qWait(300);  // anything queued would come now
         QVERIFY(dialog.isVisible());
         QVERIFY(ShowsMonitoring(dialog));
-        auto* field = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        auto* field = Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
         QCOMPARE(field->text(), commandLine);
         // Input counts again once the wait is over.
         QTest::keyClicks(field, "x");
@@ -505,12 +505,12 @@ void CommandsTest::browseReplacesTheWholeFieldWithTheQuotedPath() {
             Type(dialog, "previous --with arguments");
             SetProgramFileHook([chosen] { return std::optional<QString>(chosen); });
             Click(dialog, "IDC_BROWSE");
-            QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), shown);
+            QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), shown);
         }
         // Cancelling leaves the field as it was.
         SetProgramFileHook([] { return std::optional<QString>(); });
         Click(dialog, "IDC_BROWSE");
-        QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), cases[2].second);
+        QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), cases[2].second);
         SetProgramFileHook(nullptr);
         dialog.reject();
     });
@@ -539,7 +539,7 @@ void CommandsTest::theFocusMovesToTheButtonThatComesOn() {
         QTRY_VERIFY_WITH_TIMEOUT(ShowsIdle(dialog), 30000);
         QCOMPARE(dialog.focusWidget(), start);
         // With the focus elsewhere, the focus stays where it is.
-        auto* commandLine = Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+        auto* commandLine = Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
         commandLine->setFocus();
         Type(dialog, programs.Recorded("exec sleep 30"));
         Click(dialog, "IDC_START");

@@ -145,7 +145,7 @@ void EventLogTest::aLogHeldByAnotherInstanceEndsTheStartUp() {
     QVERIFY(environment.boxes[0].text.contains(
         "in the folder \"" + QString::fromStdString(std::filesystem::current_path().string()) +
         "\""));
-    QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+    QVERIFY(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
     QVERIFY(ShowsIdle(dialog));
     QCOMPARE(LogFileBytes(environment), std::string());
 }

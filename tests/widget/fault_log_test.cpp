@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/posix/unique_fd.h"
 #include "res/messages.h"
 #include "res/resource.h"
@@ -54,7 +54,7 @@ void FaultLogTest::monitoringGoesOnAndEveryEntryReportsItsFailedWrite() {
         return EventLogEntries(dialog).count(restarted) >= 4;
     };
     RunModal(dialog, [&] {
-        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(commandLine);
         Control<QPushButton>(dialog, "IDC_START")->click();
         QVERIFY(ShowsMonitoring(dialog));
         QTRY_VERIFY_WITH_TIMEOUT(restartedFourTimes(), 60000);
@@ -169,7 +169,7 @@ void FaultLogTest::aLogThatIsNotARegularFileEndsTheStartUpAtOnce() {
                  .arg(QString::fromStdString(fs::current_path().string())));
     QCOMPARE(environment.boxes[0].icon, MessageIcon::Warning);
     QCOMPARE(environment.boxes[0].title, QCoreApplication::applicationName());
-    QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+    QVERIFY(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
     QVERIFY(ShowsIdle(dialog));
     if (reader.IsValid()) {
         char byte;

@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
 #include "res/messages.h"
@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QLineEdit* Field(const CBoltmenderDlg& dialog) {
-    return Control<QLineEdit>(dialog, "IDC_COMMAND_LINE");
+LongLineEdit* Field(const CBoltmenderDlg& dialog) {
+    return Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE");
 }
 QCheckBox* AutoStartCheck(const CBoltmenderDlg& dialog) {
     return Control<QCheckBox>(dialog, "IDC_AUTO_START");

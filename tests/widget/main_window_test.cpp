@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "frontend/qt/boltmender_dlg.h"
 #include "frontend/qt/dialog_builder.h"
 #include "frontend/qt/event_log_view.h"
+#include "frontend/qt/long_line_edit.h"
 #include "res/dialog_template.h"
 #include "res/product_version.h"
 #include "res/resource.h"
@@ -67,7 +67,7 @@ void MainWindowTest::controlsFollowTheTemplate_data() {
                                << "EventLogView"
                                << "" << true << QRect(7, 116, 268, 169) << "Event log";
     QTest::newRow("command line") << "IDC_COMMAND_LINE"
-                                  << "QLineEdit"
+                                  << "LongLineEdit"
                                   << "" << true << QRect(13, 28, 209, 14) << "Command line";
     QTest::newRow("browse") << "IDC_BROWSE"
                             << "QPushButton"
@@ -104,7 +104,7 @@ void MainWindowTest::controlsFollowTheTemplate() {
         QCOMPARE(control->metaObject()->className(), className);
         QString shown;
         if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) shown = edit->text();
+        if (auto* edit = qobject_cast<LongLineEdit*>(control)) shown = edit->text();
         if (auto* log = qobject_cast<EventLogView*>(control)) shown = log->PlainText();
         QCOMPARE(shown.replace('\n', ' '), text);
         QCOMPARE(control->isEnabled(), enabled);
@@ -143,9 +143,9 @@ void MainWindowTest::windowAndFocusFollowTheTemplate() {
         QVERIFY(log->CharacterRect(log->CharacterCount() - 1).top() >
                 log->CharacterRect(start).top());
         QVERIFY(log->frameShape() != QFrame::NoFrame);
-        auto* commandLine = dialog.findChild<QLineEdit*>("IDC_COMMAND_LINE");
-        QVERIFY(commandLine->hasFrame());
-        QVERIFY(!commandLine->isReadOnly());
+        auto* commandLine = dialog.findChild<LongLineEdit*>("IDC_COMMAND_LINE");
+        QVERIFY(commandLine->HasFrame());
+        QVERIFY(!commandLine->IsReadOnly());
         QStringList labels;
         for (QLabel* label : dialog.findChildren<QLabel*>("IDC_STATIC")) {
             labels << label->text();
@@ -235,7 +235,7 @@ void MainWindowTest::builderReadsTheBitsTheProgramsTemplatesLeaveOut() {
 
     auto* mnemonic = qobject_cast<QLabel*>(controls[0].widget);
     auto* literal = qobject_cast<QLabel*>(controls[1].widget);
-    auto* line = qobject_cast<QLineEdit*>(FindControl(controls, IDC_COMMAND_LINE));
+    auto* line = qobject_cast<LongLineEdit*>(FindControl(controls, IDC_COMMAND_LINE));
     auto* box = qobject_cast<QPlainTextEdit*>(FindControl(controls, IDC_EVENT_LOG));
     QVERIFY(mnemonic && literal && line && box);
     // The mnemonic leads to the next control in tab order, past the static text.
@@ -249,8 +249,8 @@ void MainWindowTest::builderReadsTheBitsTheProgramsTemplatesLeaveOut() {
     QCOMPARE(literal->accessibleName(), QString("Not a &mnemonic"));
     QCOMPARE(mnemonic->accessibleName(), QString("Name:"));
     QCOMPARE(literal->frameShape(), QFrame::NoFrame);
-    QVERIFY(!line->hasFrame());
-    QVERIFY(line->isReadOnly());
+    QVERIFY(!line->HasFrame());
+    QVERIFY(line->IsReadOnly());
     QCOMPARE(box->frameShape(), QFrame::NoFrame);
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

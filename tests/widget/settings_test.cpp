@@ -1,11 +1,11 @@
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <filesystem>
 
 #include "frontend/qt/boltmender_dlg.h"
+#include "frontend/qt/long_line_edit.h"
 #include "platform/executable_path.h"
 #include "platform/posix/autostart_entry.h"
 #include "scoped_environment.h"
@@ -32,7 +32,7 @@ class SettingsTest : public QObject {
 void SettingsTest::firstRunShowsTheDefaults() {
     WidgetTestEnvironment environment;
     WithWindow([](CBoltmenderDlg& dialog) {
-        QVERIFY(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
+        QVERIFY(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text().isEmpty());
         QVERIFY(!Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked());
     });
     QVERIFY(!fs::exists(environment.ProfilePath()));
@@ -57,7 +57,7 @@ void SettingsTest::anyNonZeroIntegerCountsAsCheckedAndIsSavedBackAsOne() {
     environment.WriteProfile("[Boltmender]\nCmdLine=sleep 30\nAutoStart=" + stored.toStdString() +
                              "\n");
     WithWindow([&](CBoltmenderDlg& dialog) {
-        QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
+        QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), QString("sleep 30"));
         QCOMPARE(Control<QCheckBox>(dialog, "IDC_AUTO_START")->isChecked(), checked);
         dialog.Logic().SaveSettings();
     });
@@ -124,7 +124,7 @@ void SettingsTest::onlyAnExplicitSaveOrTurningItOnMovesTheLogonFolder() {
     WidgetTestEnvironment environment;
     const fs::path saved = fs::current_path();
     WithWindow([&](CBoltmenderDlg& dialog) {
-        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(savedChecked);
         dialog.Logic().SaveSettings();
     });
@@ -156,11 +156,11 @@ void SettingsTest::oddCommandLinesSurviveTheRoundTrip() {
     for (const QString& line : lines) {
         WidgetTestEnvironment environment;
         WithWindow([&](CBoltmenderDlg& dialog) {
-            Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
+            Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText(line);
             dialog.Logic().SaveSettings();
         });
         WithWindow([&](CBoltmenderDlg& dialog) {
-            QCOMPARE(Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
+            QCOMPARE(Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->text(), line);
         });
     }
 }
@@ -189,7 +189,7 @@ void SettingsTest::profileAndAutostartEntryShareOneConfigFolder() {
             : std::optional(
                   configured.replace("<DIR>", QString::fromStdString(dir.string())).toStdString()));
     WithWindow([&](CBoltmenderDlg& dialog) {
-        Control<QLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
+        Control<LongLineEdit>(dialog, "IDC_COMMAND_LINE")->setText("sleep 30");
         Control<QCheckBox>(dialog, "IDC_AUTO_START")->setChecked(true);
         dialog.Logic().SaveSettings();
     });

@@ -12,6 +12,9 @@
 //   window_probe foreground TITLE          1 when it is the foreground window, else 0
 //   window_probe focus TITLE               the ID of the window's control with the keyboard
 //                                          focus; 0 for the window itself, none for no focus
+//   window_probe caret TITLE               the ID of the control that shows the window's
+//                                          thread's caret, and "blinking" while it blinks;
+//                                          none for no caret
 //   window_probe fit TITLE                 one line a visible static text: the width it has,
 //                                          the width its text needs in the templates' font, 1 when
 //                                          it overlaps another control (a group box around
@@ -156,6 +159,18 @@ int wmain(int argc, wchar_t** argv) {
             Print("none");
         } else {
             Print(std::to_string(thread.hwndFocus == window ? 0 : GetDlgCtrlID(thread.hwndFocus)));
+        }
+        return 0;
+    }
+    if (command == L"caret") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread)) return 1;
+        if (thread.hwndCaret == nullptr) {
+            Print("none");
+        } else {
+            Print(std::to_string(GetDlgCtrlID(thread.hwndCaret)) +
+                  ((thread.flags & GUI_CARETBLINKING) ? " blinking" : ""));
         }
         return 0;
     }
