@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/posix/byte_scanner.h"
 #include "platform/posix/ini_value.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
@@ -50,22 +51,17 @@ struct Line {
     std::string_view end;  // "\n", "\r", "\r\n", or nothing at the end of the file
 };
 
-// Without find_first_of, which looks its set up again at every byte.
 bool HoldsSemicolonOrQuote(std::string_view text) {
-    for (const char c : text) {
-        if (c == ';' || c == '"') return true;
-    }
-    return false;
+    return ByteScanner(text, ";\"").NextFrom(0) != std::string_view::npos;
 }
 
 // A CR ends a line as an LF does.
 std::vector<Line> Lines(std::string_view content) {
     std::vector<Line> lines;
+    ByteScanner lineEnds(content, "\n\r");
     std::size_t start = 0;
     while (start < content.size()) {
-        // Not find_first_of: a line of megabytes took milliseconds for each.
-        std::size_t stop = start;
-        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n') ++stop;
+        const std::size_t stop = std::min(lineEnds.NextFrom(start), content.size());
         if (stop == content.size()) {
             lines.push_back({content.substr(start), {}});
             break;
@@ -128,6 +124,12 @@ const Entry* Find(const Layout& layout, std::string_view key) {
         if (entry.key == key) found = &entry;
     }
     return found;
+}
+
+// Any value that reads as a non-zero integer counts as checked.
+bool AutoStartOf(const Layout& layout) {
+    const Entry* autoStart = Find(layout, kAutoStartKey);
+    return autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
 }
 
 // The file's bytes and mode; neither when there is no file.
@@ -278,6 +280,12 @@ Result<ProfileSettings> IniProfile::Load() {
     const Layout layout = LayoutOf(Lines(file->bytes));
     std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
+        // Told without a copy of it being made.
+        if (const std::optional<std::string_view> plain = IniPlainValue(entry->stored);
+            plain && CommandLineLength(*plain) > CommandLineLimit()) {
+            LeaveCommandLineUnread();
+            return ProfileSettings{{}, AutoStartOf(layout)};
+        }
         const IniReading reading = ReadIniValue(entry->stored);
         // A hand-written line that the format would take apart (a list at its
         // commas, a comment from a semicolon on, quotes dropped, a typed value)
@@ -288,11 +296,7 @@ Result<ProfileSettings> IniProfile::Load() {
                                  IniFormOfText(reading.text) != entry->written);
         const std::string_view line = takenApart ? entry->written : std::string_view(reading.text);
         if (CommandLineLength(line) > CommandLineLimit()) {
-            // No program could be given it; held in the field it would only
-            // cost the window its memory.
-            m_commandLineUnread = true;
-            m_unread.push_back(
-                {std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
+            LeaveCommandLineUnread();
         } else if (!IsUtf8(entry->written)) {
             // Bytes that are not text pass on to the program as they are, and
             // are never saved over unless the line is edited.
@@ -302,10 +306,14 @@ Result<ProfileSettings> IniProfile::Load() {
             commandLine = line;
         }
     }
-    // Any value that reads as a non-zero integer counts as checked.
-    const Entry* autoStart = Find(layout, kAutoStartKey);
-    const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return ProfileSettings{std::move(commandLine), checked};
+    return ProfileSettings{std::move(commandLine), AutoStartOf(layout)};
+}
+
+void IniProfile::LeaveCommandLineUnread() {
+    // No program could be given it; held in the field it would only cost the
+    // window its memory.
+    m_commandLineUnread = true;
+    m_unread.push_back({std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
 }
 
 std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {

@@ -144,6 +144,12 @@ void IniProfileTest::autoStartReadsAsQSettingsReadsIt_data() {
                                "\\x31",
                                "\\t1\\n",
                                "1 ;checked",
+                               // Where the comment starts, past quotes and escapes.
+                               "\"2;\"",
+                               "0\\;1 ;2",
+                               "\"5\" ; \"6",
+                               "\"7\\\";\" ;8",
+                               "9 ; \" ; 10",
                                "1,2",
                                "@ByteArray(3)",
                                "@String(4)",
