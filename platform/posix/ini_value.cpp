@@ -376,7 +376,8 @@ std::optional<std::string_view> IniPlainValue(std::string_view stored) {
 
 IniReading ReadIniValue(std::string_view stored) {
     // A line of megabytes need not go through UTF-16.
-    if (const std::optional<std::string_view> plain = IniPlainValue(stored); plain && IsUtf8(*plain)) {
+    if (const std::optional<std::string_view> plain = IniPlainValue(stored);
+        plain && IsUtf8(*plain)) {
         return {IniReading::Kind::Text, std::string(*plain)};
     }
     return StoredValueReader(stored).Read();

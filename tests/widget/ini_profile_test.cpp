@@ -144,12 +144,6 @@ void IniProfileTest::autoStartReadsAsQSettingsReadsIt_data() {
                                "\\x31",
                                "\\t1\\n",
                                "1 ;checked",
-                               // Where the comment starts, past quotes and escapes.
-                               "\"2;\"",
-                               "0\\;1 ;2",
-                               "\"5\" ; \"6",
-                               "\"7\\\";\" ;8",
-                               "9 ; \" ; 10",
                                "1,2",
                                "@ByteArray(3)",
                                "@String(4)",
@@ -158,6 +152,11 @@ void IniProfileTest::autoStartReadsAsQSettingsReadsIt_data() {
                                "yes",
                                "",
                                "\xd9\xa5"}) {
+        QTest::newRow(stored) << QByteArray(stored);
+    }
+    // Where the comment starts, past quotes and escapes.
+    for (const char* stored :
+         {"\"2;\"", "0\\;1 ;2", "\"5\" ; \"6", "\"7\\\";\" ;8", "9 ; \" ; 10"}) {
         QTest::newRow(stored) << QByteArray(stored);
     }
 }
