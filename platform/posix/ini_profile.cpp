@@ -15,6 +15,7 @@
 #include "platform/command_line.h"
 #include "platform/posix/byte_scanner.h"
 #include "platform/posix/ini_value.h"
+#include "platform/posix/line_cutting_reader.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
 #include "platform/posix/write_all.h"
@@ -136,11 +137,20 @@ bool AutoStartOf(const Layout& layout) {
 struct FileContent {
     std::string bytes;
     std::optional<mode_t> mode;
+    // The lines kept only as their head, when the file was read so.
+    std::vector<LineCuttingReader::Cut> cuts;
 };
+
+// What ends the plain run of a value, or starts a comment in its line.
+constexpr std::string_view kMarks = "\\\";,";
+// Enough of a cut line to hold its key and where its value begins.
+constexpr std::size_t kCutLineHead = 4096;
 
 // Fails (ReadProfile, on `file`) when there is a file but it cannot be read as
 // one; a missing file, or a file on the way where a folder should be, is none.
-Result<FileContent> ReadProfileFile(const fs::path& file) {
+// Lines longer than `longestLine` are kept as their head only.
+Result<FileContent> ReadProfileFile(const fs::path& file,
+                                    std::size_t longestLine = std::string_view::npos) {
     const auto unread = [&](int error, Circumstance circumstance = Circumstance::None) {
         return Failure{Operation::ReadProfile, error, file.string(), circumstance};
     };
@@ -156,16 +166,33 @@ Result<FileContent> ReadProfileFile(const fs::path& file) {
     if (!S_ISREG(status.st_mode)) return unread(0, Circumstance::NotARegularFile);
     FileContent content;
     content.mode = status.st_mode & 07777;
+    LineCuttingReader reader(longestLine, kCutLineHead, kMarks, " \t");
     // Read into its size at once: a file of megabytes is not copied as it grows.
-    content.bytes.reserve(std::size_t(status.st_size));
+    reader.Reserve(std::min(std::size_t(status.st_size), longestLine));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return unread(errno);
-        if (count == 0) return content;
-        content.bytes.append(buffer, std::size_t(count));
+        if (count == 0) break;
+        reader.Add(std::string_view(buffer, std::size_t(count)));
     }
+    content.bytes = reader.TakeText();
+    content.cuts = reader.Cuts();
+    return content;
+}
+
+// Whether the one line read cut is the command line's entry, plain to its end
+// (no escape, quote, comment, comma or type's mark) and its value begun in its
+// head: its value, which runs to the line's last byte that is no blank, is then
+// longer than the system runs.
+bool IsCutCommandLine(const FileContent& file, const Entry& entry) {
+    if (file.cuts.size() != 1) return false;
+    const LineCuttingReader::Cut& cut = file.cuts.front();
+    const char* const headEnd = file.bytes.data() + cut.headOffset + kCutLineHead;
+    const std::optional<std::string_view> head = IniPlainValue(entry.stored);
+    return entry.stored.data() + entry.stored.size() == headEnd && head && !head->empty() &&
+           !cut.marksLeftOut && cut.unblankLength > CommandLineLimit() + kCutLineHead;
 }
 
 struct NewValue {
@@ -275,9 +302,21 @@ Result<ProfileSettings> IniProfile::Load() {
     m_commandLineUnread = false;
     m_unread.clear();
     if (!File().is_absolute()) return ProfileSettings{};
-    const Result<FileContent> file = ReadProfileFile(File());
+    // A command line longer than the system runs is not read into memory.
+    Result<FileContent> file = ReadProfileFile(File(), CommandLineLimit() + kCutLineHead);
     if (!file) return file.Failure();
-    const Layout layout = LayoutOf(Lines(file->bytes));
+    Layout layout = LayoutOf(Lines(file->bytes));
+    if (!file->cuts.empty()) {
+        if (const Entry* entry = Find(layout, kCommandLineKey);
+            entry && IsCutCommandLine(*file, *entry)) {
+            LeaveCommandLineUnread();
+            return ProfileSettings{{}, AutoStartOf(layout)};
+        }
+        // Any other line that long is read as the format reads it, whole.
+        file = ReadProfileFile(File());
+        if (!file) return file.Failure();
+        layout = LayoutOf(Lines(file->bytes));
+    }
     std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
         // Told without a copy of it being made.
