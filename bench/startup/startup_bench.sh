@@ -8,11 +8,9 @@
 # beside minimal_dialog). Processor time: all threads' time on a processor
 # (schedstat, nanoseconds) after a second of idling with the window shown, when
 # start-up and first paint are long over. Memory: VmRSS and RssAnon at the same
-# moment. The dialog runs twice a round: as Qt draws by default, and without
-# the X server's shared memory, as the utility draws. The three take turns in
-# each round, each first in its share of the rounds, and every figure is given
-# as the ratio of each round's pair, with the spread of those ratios: a loaded
-# machine moves both of a pair alike.
+# moment. The two take turns in each round, each first in half of the rounds,
+# and every figure is given as the ratio of each round's pair, with the spread
+# of those ratios: a loaded machine moves both of a pair alike.
 # Prints figures; slowness never makes it fail.
 # Usage: startup_bench.sh BOLTMENDER MINIMAL_DIALOG [RUNS]
 set -euo pipefail
@@ -30,15 +28,11 @@ readonly minimal_title="Minimal Dialog"
 readonly rss_target=1.05 anon_target=1.05 wall_target=1.05 cpu_target=1.05
 
 echo "Start-up benchmark on Xvfb $DISPLAY (1280x1024x24) with openbox, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Rounds: $runs, each running the three programs, in turns, after one warm-up run of each that is not counted"
+echo "Rounds: $runs, each running both programs, in turns, after one warm-up run of each that is not counted"
 measure "$boltmender_title" "$boltmender"
 measure "$minimal_title" "$minimal"
-measure "$minimal_title" env QT_XCB_NO_MITSHM=1 "$minimal"
 
-# The floor twice: as a Qt program draws by default, and drawing without the X
-# server's shared memory, as the utility chooses to (no descriptor is passed to
-# it then), which keeps the window's image in the program's own memory.
-programs=(boltmender minimal unshared)
+programs=(boltmender minimal)
 for program in "${programs[@]}"; do
     declare -a "${program}_times=()" "${program}_paint=()" "${program}_cpu=()" "${program}_rss=()" "${program}_anon=()"
 done
@@ -47,7 +41,6 @@ measure_program() {
     case $1 in
         boltmender) measure "$boltmender_title" "$boltmender" ;;
         minimal) measure "$minimal_title" "$minimal" ;;
-        unshared) measure "$minimal_title" env QT_XCB_NO_MITSHM=1 "$minimal" ;;
     esac
     times+=("$measured_ms") paint+=("$measured_paint_ms") cpu+=("$measured_cpu_ms") rss+=("$measured_kib")
     anon+=("$measured_anon_kib")
@@ -63,17 +56,10 @@ for ((run = 1; run <= runs; run++)); do
     echo
 done
 
-for floor in minimal unshared; do
-    echo
-    if [[ $floor == minimal ]]; then
-        echo "Against the dialog with the same controls, as Qt draws by default:"
-    else
-        echo "Against the same dialog drawing without shared memory (QT_XCB_NO_MITSHM=1), as the utility draws:"
-    fi
-    paired_header Boltmender "$floor"
-    paired_row "start-up to map, ms" "$wall_target" boltmender_times "${floor}_times"
-    paired_row "start-up to first paint, ms" "$wall_target" boltmender_paint "${floor}_paint"
-    paired_row "processor time, ms" "$cpu_target" boltmender_cpu "${floor}_cpu"
-    paired_row "VmRSS, KiB" "$rss_target" boltmender_rss "${floor}_rss"
-    paired_row "RssAnon, KiB" "$anon_target" boltmender_anon "${floor}_anon"
-done
+echo
+paired_header Boltmender minimal
+paired_row "start-up to map, ms" "$wall_target" boltmender_times minimal_times
+paired_row "start-up to first paint, ms" "$wall_target" boltmender_paint minimal_paint
+paired_row "processor time, ms" "$cpu_target" boltmender_cpu minimal_cpu
+paired_row "VmRSS, KiB" "$rss_target" boltmender_rss minimal_rss
+paired_row "RssAnon, KiB" "$anon_target" boltmender_anon minimal_anon

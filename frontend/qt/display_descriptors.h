@@ -7,8 +7,9 @@
 // hands over as descriptors on the connection. One that arrives while every
 // descriptor we may have is taken is dropped by the kernel, and the X library
 // then waits for it for ever: the window, and with it every log entry, stops
-// while the monitor goes on relaunching. Drawn through the connection alone,
-// the window needs no new descriptor to paint.
+// while the monitor goes on relaunching. Where the descriptors we may have
+// are few, the window is drawn through the connection alone and needs no new
+// descriptor to paint.
 //
 // Made before the QApplication and ended right after it: Qt reads the choice
 // when it connects to the display, and the programs we start inherit our

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/posix/byte_scanner.h"
 #include "platform/posix/ini_value.h"
+#include "platform/posix/line_cutting_reader.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/user_home.h"
 #include "platform/posix/write_all.h"
@@ -50,22 +52,17 @@ struct Line {
     std::string_view end;  // "\n", "\r", "\r\n", or nothing at the end of the file
 };
 
-// Without find_first_of, which looks its set up again at every byte.
 bool HoldsSemicolonOrQuote(std::string_view text) {
-    for (const char c : text) {
-        if (c == ';' || c == '"') return true;
-    }
-    return false;
+    return ByteScanner(text, ";\"").NextFrom(0) != std::string_view::npos;
 }
 
 // A CR ends a line as an LF does.
 std::vector<Line> Lines(std::string_view content) {
     std::vector<Line> lines;
+    ByteScanner lineEnds(content, "\n\r");
     std::size_t start = 0;
     while (start < content.size()) {
-        // Not find_first_of: a line of megabytes took milliseconds for each.
-        std::size_t stop = start;
-        while (stop < content.size() && content[stop] != '\r' && content[stop] != '\n') ++stop;
+        const std::size_t stop = std::min(lineEnds.NextFrom(start), content.size());
         if (stop == content.size()) {
             lines.push_back({content.substr(start), {}});
             break;
@@ -130,15 +127,30 @@ const Entry* Find(const Layout& layout, std::string_view key) {
     return found;
 }
 
+// Any value that reads as a non-zero integer counts as checked.
+bool AutoStartOf(const Layout& layout) {
+    const Entry* autoStart = Find(layout, kAutoStartKey);
+    return autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
+}
+
 // The file's bytes and mode; neither when there is no file.
 struct FileContent {
     std::string bytes;
     std::optional<mode_t> mode;
+    // The lines kept only as their head, when the file was read so.
+    std::vector<LineCuttingReader::Cut> cuts;
 };
+
+// What ends the plain run of a value, or starts a comment in its line.
+constexpr std::string_view kMarks = "\\\";,";
+// Enough of a cut line to hold its key and where its value begins.
+constexpr std::size_t kCutLineHead = 4096;
 
 // Fails (ReadProfile, on `file`) when there is a file but it cannot be read as
 // one; a missing file, or a file on the way where a folder should be, is none.
-Result<FileContent> ReadProfileFile(const fs::path& file) {
+// Lines longer than `longestLine` are kept as their head only.
+Result<FileContent> ReadProfileFile(const fs::path& file,
+                                    std::size_t longestLine = std::string_view::npos) {
     const auto unread = [&](int error, Circumstance circumstance = Circumstance::None) {
         return Failure{Operation::ReadProfile, error, file.string(), circumstance};
     };
@@ -154,16 +166,33 @@ Result<FileContent> ReadProfileFile(const fs::path& file) {
     if (!S_ISREG(status.st_mode)) return unread(0, Circumstance::NotARegularFile);
     FileContent content;
     content.mode = status.st_mode & 07777;
+    LineCuttingReader reader(longestLine, kCutLineHead, kMarks, " \t");
     // Read into its size at once: a file of megabytes is not copied as it grows.
-    content.bytes.reserve(std::size_t(status.st_size));
+    reader.Reserve(std::min(std::size_t(status.st_size), longestLine));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.Get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return unread(errno);
-        if (count == 0) return content;
-        content.bytes.append(buffer, std::size_t(count));
+        if (count == 0) break;
+        reader.Add(std::string_view(buffer, std::size_t(count)));
     }
+    content.bytes = reader.TakeText();
+    content.cuts = reader.Cuts();
+    return content;
+}
+
+// Whether the one line read cut is the command line's entry, plain to its end
+// (no escape, quote, comment, comma or type's mark) and its value begun in its
+// head: its value, which runs to the line's last byte that is no blank, is then
+// longer than the system runs.
+bool IsCutCommandLine(const FileContent& file, const Entry& entry) {
+    if (file.cuts.size() != 1) return false;
+    const LineCuttingReader::Cut& cut = file.cuts.front();
+    const char* const headEnd = file.bytes.data() + cut.headOffset + kCutLineHead;
+    const std::optional<std::string_view> head = IniPlainValue(entry.stored);
+    return entry.stored.data() + entry.stored.size() == headEnd && head && !head->empty() &&
+           !cut.marksLeftOut && cut.unblankLength > CommandLineLimit() + kCutLineHead;
 }
 
 struct NewValue {
@@ -273,11 +302,29 @@ Result<ProfileSettings> IniProfile::Load() {
     m_commandLineUnread = false;
     m_unread.clear();
     if (!File().is_absolute()) return ProfileSettings{};
-    const Result<FileContent> file = ReadProfileFile(File());
+    // A command line longer than the system runs is not read into memory.
+    Result<FileContent> file = ReadProfileFile(File(), CommandLineLimit() + kCutLineHead);
     if (!file) return file.Failure();
-    const Layout layout = LayoutOf(Lines(file->bytes));
+    Layout layout = LayoutOf(Lines(file->bytes));
+    if (!file->cuts.empty()) {
+        if (const Entry* entry = Find(layout, kCommandLineKey);
+            entry && IsCutCommandLine(*file, *entry)) {
+            LeaveCommandLineUnread();
+            return ProfileSettings{{}, AutoStartOf(layout)};
+        }
+        // Any other line that long is read as the format reads it, whole.
+        file = ReadProfileFile(File());
+        if (!file) return file.Failure();
+        layout = LayoutOf(Lines(file->bytes));
+    }
     std::string commandLine;
     if (const Entry* entry = Find(layout, kCommandLineKey)) {
+        // Told without a copy of it being made.
+        if (const std::optional<std::string_view> plain = IniPlainValue(entry->stored);
+            plain && CommandLineLength(*plain) > CommandLineLimit()) {
+            LeaveCommandLineUnread();
+            return ProfileSettings{{}, AutoStartOf(layout)};
+        }
         const IniReading reading = ReadIniValue(entry->stored);
         // A hand-written line that the format would take apart (a list at its
         // commas, a comment from a semicolon on, quotes dropped, a typed value)
@@ -288,11 +335,7 @@ Result<ProfileSettings> IniProfile::Load() {
                                  IniFormOfText(reading.text) != entry->written);
         const std::string_view line = takenApart ? entry->written : std::string_view(reading.text);
         if (CommandLineLength(line) > CommandLineLimit()) {
-            // No program could be given it; held in the field it would only
-            // cost the window its memory.
-            m_commandLineUnread = true;
-            m_unread.push_back(
-                {std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
+            LeaveCommandLineUnread();
         } else if (!IsUtf8(entry->written)) {
             // Bytes that are not text pass on to the program as they are, and
             // are never saved over unless the line is edited.
@@ -302,10 +345,14 @@ Result<ProfileSettings> IniProfile::Load() {
             commandLine = line;
         }
     }
-    // Any value that reads as a non-zero integer counts as checked.
-    const Entry* autoStart = Find(layout, kAutoStartKey);
-    const bool checked = autoStart && IniInteger(ReadIniValue(autoStart->stored)).value_or(0) != 0;
-    return ProfileSettings{std::move(commandLine), checked};
+    return ProfileSettings{std::move(commandLine), AutoStartOf(layout)};
+}
+
+void IniProfile::LeaveCommandLineUnread() {
+    // No program could be given it; held in the field it would only cost the
+    // window its memory.
+    m_commandLineUnread = true;
+    m_unread.push_back({std::string(kCommandLineKey), {}, File().string(), CommandLineLimit()});
 }
 
 std::optional<Failure> IniProfile::Save(const ProfileSettings& settings) {

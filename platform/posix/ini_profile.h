@@ -30,6 +30,8 @@ class IniProfile final : public UserProfile {
     std::filesystem::path File() const;
 
   private:
+    void LeaveCommandLineUnread();
+
     std::string m_applicationName;
     // The file's bytes for the command line when they are not text: a save
     // must not replace those unless the line was edited.

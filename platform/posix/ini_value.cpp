@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/posix/byte_scanner.h"
 #include "platform/utf8_sequence.h"
 
 namespace platform {
@@ -12,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// What ends a plain run of a stored value: an escape, a quote, a list's comma.
+constexpr std::string_view kValueMarks = "\\\",";
 
 bool IsHexDigit(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -206,7 +209,8 @@ std::optional<char16_t> NamedEscape(char letter) {
 // quote, a comma between list items, or a run of other bytes.
 class StoredValueReader {
   public:
-    explicit StoredValueReader(std::string_view stored) : m_stored(stored) {}
+    explicit StoredValueReader(std::string_view stored)
+        : m_stored(stored), m_marks(stored, kValueMarks) {}
 
     IniReading Read() {
         SkipBlanks();
@@ -290,15 +294,13 @@ class StoredValueReader {
     }
 
     void ReadRun() {
-        std::size_t end = m_at + 1;
-        while (end < m_stored.size() && m_stored[end] != '\\' && m_stored[end] != '"' &&
-               m_stored[end] != ',')
-            ++end;
+        const std::size_t end = std::min(m_marks.NextFrom(m_at + 1), m_stored.size());
         AppendUtf16(m_text, m_stored.substr(m_at, end - m_at));
         m_at = end;
     }
 
     std::string_view m_stored;
+    ByteScanner m_marks;
     std::size_t m_at = 0;
     std::u16string m_text;
     // Blanks at the end of an item are dropped, but not those an escape made
@@ -324,32 +326,34 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-std::string_view IniLineContent(std::string_view line) {
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        if (line[at] == '\\') {
-            ++at;
-        } else if (line[at] == '"') {
-            quoted = !quoted;
-        } else if (line[at] == ';' && !quoted) {
-            return line.substr(0, at);
-        }
-    }
-    return line;
-}
+namespace {
 
-std::optional<std::size_t> IniEqualsSign(std::string_view content) {
+// Where the first `mark` outside quotes is; a backslash keeps the next byte
+// from counting as either.
+std::optional<std::size_t> UnquotedMark(std::string_view text, char mark) {
+    const char bytes[] = {'\\', '"', mark};
+    ByteScanner scanner(text, std::string_view(bytes, sizeof bytes));
     bool quoted = false;
-    for (std::size_t at = 0; at < content.size(); ++at) {
-        if (content[at] == '\\') {
+    for (std::size_t at = scanner.NextFrom(0); at < text.size(); at = scanner.NextFrom(at + 1)) {
+        if (text[at] == '\\') {
             ++at;
-        } else if (content[at] == '"') {
+        } else if (text[at] == '"') {
             quoted = !quoted;
-        } else if (content[at] == '=' && !quoted) {
+        } else if (!quoted) {
             return at;
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view IniLineContent(std::string_view line) {
+    return line.substr(0, UnquotedMark(line, ';').value_or(line.size()));
+}
+
+std::optional<std::size_t> IniEqualsSign(std::string_view content) {
+    return UnquotedMark(content, '=');
 }
 
 std::string IniFormOfText(std::string_view text) {
@@ -360,17 +364,21 @@ std::string IniFormOfText(std::string_view text) {
     return EscapedForm(text.starts_with('@') ? '@' + std::string(text) : std::string(text));
 }
 
+std::optional<std::string_view> IniPlainValue(std::string_view stored) {
+    if (ByteScanner(stored, kValueMarks).NextFrom(0) != std::string_view::npos) return std::nullopt;
+    while (!stored.empty() && (stored.front() == ' ' || stored.front() == '\t'))
+        stored.remove_prefix(1);
+    while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t'))
+        stored.remove_suffix(1);
+    if (stored.starts_with('@')) return std::nullopt;
+    return stored;
+}
+
 IniReading ReadIniValue(std::string_view stored) {
-    // Plain text, without escapes, quotes, commas or a type's mark, reads as
-    // itself without its blanks: a line of megabytes need not go through UTF-16.
-    std::string_view plain = stored;
-    while (!plain.empty() && (plain.front() == ' ' || plain.front() == '\t'))
-        plain.remove_prefix(1);
-    while (!plain.empty() && (plain.back() == ' ' || plain.back() == '\t')) plain.remove_suffix(1);
-    const bool special = std::any_of(stored.begin(), stored.end(),
-                                     [](char c) { return c == '\\' || c == '"' || c == ','; });
-    if (!special && !plain.starts_with('@') && IsUtf8(plain)) {
-        return {IniReading::Kind::Text, std::string(plain)};
+    // A line of megabytes need not go through UTF-16.
+    if (const std::optional<std::string_view> plain = IniPlainValue(stored);
+        plain && IsUtf8(*plain)) {
+        return {IniReading::Kind::Text, std::string(*plain)};
     }
     return StoredValueReader(stored).Read();
 }

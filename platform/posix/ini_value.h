@@ -35,6 +35,11 @@ struct IniReading {
 };
 IniReading ReadIniValue(std::string_view stored);
 
+// A stored value without escapes, quotes, commas or a type's mark, less its
+// blanks at either end: it reads as these bytes where they are UTF-8, and
+// otherwise as text no shorter. None for any other value.
+std::optional<std::string_view> IniPlainValue(std::string_view stored);
+
 // A stored value read as an integer, as QSettings' readers read one: blanks around
 // it, a sign, decimal digits, within 64 bits. Nothing when it is not one.
 std::optional<std::int64_t> IniInteger(const IniReading& reading);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "platform/command_line.h"
 #include "platform/posix/ini_profile.h"
 #include "widget_test_support.h"
 
@@ -44,6 +45,8 @@ class IniProfileTest : public QObject {
     void aSaveChangesOnlyItsOwnLines();
     void aSaveKeepsTheFileModeAndItsLink();
     void aFifoInItsPlaceIsNeitherReadNorReplaced();
+    void linesLongerThanTheSystemRunsReadAsTheirEscapesSay_data();
+    void linesLongerThanTheSystemRunsReadAsTheirEscapesSay();
 };
 
 void IniProfileTest::eachReadsWhatTheOtherWrote_data() {
@@ -154,6 +157,11 @@ void IniProfileTest::autoStartReadsAsQSettingsReadsIt_data() {
                                "\xd9\xa5"}) {
         QTest::newRow(stored) << QByteArray(stored);
     }
+    // Where the comment starts, past quotes and escapes.
+    for (const char* stored :
+         {"\"2;\"", "0\\;1 ;2", "\"5\" ; \"6", "\"7\\\";\" ;8", "9 ; \" ; 10"}) {
+        QTest::newRow(stored) << QByteArray(stored);
+    }
 }
 
 void IniProfileTest::autoStartReadsAsQSettingsReadsIt() {
@@ -260,6 +268,41 @@ void IniProfileTest::aFifoInItsPlaceIsNeitherReadNorReplaced() {
     QCOMPARE(saved->circumstance, platform::Circumstance::NotARegularFile);
     QCOMPARE(saved->subject, environment.ProfilePath().string());
     QVERIFY(fs::is_fifo(environment.ProfilePath()));
+}
+
+// Lines of megabytes, read only as far as tells their value, unless more of
+// them could make it other: each with AutoStart after it, and what the line
+// reads as, empty when refused as longer than the system runs.
+void IniProfileTest::linesLongerThanTheSystemRunsReadAsTheirEscapesSay_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("commandLine");
+    const QByteArray past(int(platform::CommandLineLimit()) + 100000, 'x');
+    const QByteArray head(5000, 'a');
+    QTest::newRow("plain, ending in blanks") << "CmdLine=sleep " + past + "  \t" << QByteArray();
+    QTest::newRow("long only by its blanks at the start")
+        << "CmdLine=" + QByteArray(past.size(), ' ') + "x" << QByteArray("x");
+    QTest::newRow("long only by its blanks at the end")
+        << "CmdLine=x" + QByteArray(past.size(), ' ') << QByteArray("x");
+    QTest::newRow("an escape far into the line that makes it short")
+        << "CmdLine=" + head + "\\x" + QByteArray(past.size(), '0') + "41" << head + 'A';
+    QTest::newRow("another key's line as long")
+        << "Other=" + past + "\nCmdLine=sleep 1" << QByteArray("sleep 1");
+    QTest::newRow("two command lines that long, the last one short by an escape")
+        << "CmdLine=" + past + "\nCmdLine=" + head + "\\x" + QByteArray(past.size(), '0') + "41"
+        << head + 'A';
+}
+
+void IniProfileTest::linesLongerThanTheSystemRunsReadAsTheirEscapesSay() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, commandLine);
+    WidgetTestEnvironment environment;
+    environment.WriteProfile(("[Boltmender]\n" + lines + "\nAutoStart=1\n").toStdString());
+    platform::IniProfile profile = Profile();
+    const platform::Result<platform::ProfileSettings> loaded = profile.Load();
+    QVERIFY(loaded);
+    QCOMPARE(QByteArray::fromStdString(loaded->commandLine), commandLine);
+    QVERIFY(loaded->autoStart);
+    QCOMPARE(profile.UnreadValues().size(), std::size_t(commandLine.isEmpty() ? 1 : 0));
 }
 
 QTEST_MAIN(IniProfileTest)
