@@ -1,4 +1,5 @@
 // The window's commands and the monitor's notifications.
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "res/messages.h"
 #include "res/resource.h"
 #include "res/string_table.h"
+#include "restart_switch.h"
 
 namespace {
 
@@ -56,49 +58,66 @@ void MainWindowLogic::OnStartMonitoring() {
     // The log's failure boxes come after the command: none holds the start back.
     const NestedLoops::Scope command(m_loops, NestedLoops::Kind::Modal);
     const std::string commandLine = m_view.CommandLineText();
+    // Only the start of "-auto" takes a process over.
+    const std::optional<platform::ProcessIdentity> running = std::exchange(m_resumedProcess, {});
     std::string errorText;
     {
         const WaitCursorScope waiting(m_view);
-        try {
-            // Refused before it is logged: a line break in it would forge entries.
-            if (const std::optional<platform::CommandLineRefusal> refusal =
-                    platform::CheckCommandLineText(commandLine)) {
-                throw CommandLineErrorText(*refusal);
-            }
+        // Refused before it is logged: a line break in it would forge entries.
+        if (const std::optional<platform::CommandLineRefusal> refusal =
+                platform::CheckCommandLineText(commandLine)) {
+            errorText = CommandLineErrorText(*refusal);
+            LogError(errorText);
+        } else {
             LogEvent(platform::FormatInsert(LoadResourceString(IDS_STARTING), {commandLine}));
             // The notifications go to this thread, whichever thread waits for the launch.
             const platform::ThreadRef userInterface = platform::CurrentThreadQueue();
             bool checked = true;
-            RunWhileBusy([&] { checked = m_monitor.Start(commandLine, userInterface); });
-            if (!checked) {
-                // The end of the session cut the five seconds short.
-                LogEvent(ComposeMessage(MessageId::StartedBeforeClose));
-                return;
-            }
-            if (!m_view.IsIconic()) m_view.SetForegroundWindow();
-            LogEvent(LoadResourceString(IDS_STARTED));
-            if (const std::optional<platform::Failure>& notAwaited =
-                    m_monitor.EndNotAwaitedAtStart()) {
-                LogEvent(ComposeMessage(MessageId::EndNotAwaited,
-                                        {DescribeSystemError(notAwaited->code)}));
-            }
-        } catch (const std::string& text) {
-            errorText = text;
-        } catch (const std::exception& error) {
-            errorText = std::string(error.what()).substr(0, kMaxExceptionText);
+            RunWhileBusy(
+                [&] { checked = m_monitor.Start(commandLine, userInterface, running); },
+                [&](std::exception_ptr failure) { errorText = FinishStart(checked, failure); });
         }
+    }
+    // Nobody is there to answer at the end of a session.
+    if (errorText.empty() || m_bEnded || IsSessionEnding()) return;
+    if (m_view.IsIconic()) {
+        m_view.NotifyDesktop(errorText);
+        m_view.Restore();
+        m_view.SetForegroundWindow();
+    }
+    ShowError(errorText);
+}
+
+std::string MainWindowLogic::FinishStart(bool checked, std::exception_ptr failure) {
+    std::string errorText;
+    try {
+        if (failure) std::rethrow_exception(failure);
+        if (!checked) {
+            // The end of the session cut the five seconds short; the program
+            // runs on, and an installer that closed us is to bring it back.
+            LogEvent(ComposeMessage(MessageId::StartedBeforeClose));
+            m_view.RegisterRestart(RestartArguments(true, m_monitor.StartedProcess()));
+            return {};
+        }
+        if (!m_view.IsIconic()) m_view.SetForegroundWindow();
+        LogEvent(m_monitor.TookOverAtStart() ? ComposeMessage(MessageId::MonitoredAgain)
+                                             : LoadResourceString(IDS_STARTED));
+        if (const std::optional<platform::Failure>& notAwaited = m_monitor.EndNotAwaitedAtStart()) {
+            LogEvent(
+                ComposeMessage(MessageId::EndNotAwaited, {DescribeSystemError(notAwaited->code)}));
+        }
+    } catch (const std::string& text) {
+        errorText = text;
+    } catch (const std::exception& error) {
+        errorText = std::string(error.what()).substr(0, kMaxExceptionText);
     }
     if (!errorText.empty()) {
         LogError(errorText);
-        if (m_view.IsIconic() && !IsSessionEnding()) {
-            m_view.NotifyDesktop(errorText);
-            m_view.Restore();
-            m_view.SetForegroundWindow();
-        }
-        ShowError(errorText);
-        return;
+        return errorText;
     }
-    m_view.ShowMonitoringState(true);
+    m_monitoredProcess = m_monitor.StartedProcess();
+    ShowMonitoringState(true);
+    return {};
 }
 
 void MainWindowLogic::OnStopMonitoring() {
@@ -106,15 +125,15 @@ void MainWindowLogic::OnStopMonitoring() {
     // The log's failure boxes come after the command: none holds the stop back.
     const NestedLoops::Scope command(m_loops, NestedLoops::Kind::Modal);
     LogEvent(LoadResourceString(IDS_STOPPING));
-    {
-        const WaitCursorScope waiting(m_view);
-        // What a relaunch under way reported before the thread ended is logged
-        // before the stop is.
-        RunWhileBusy([this] { m_monitor.Stop(platform::kWaitForever); });
-    }
-    LogRelaunchCutShort();
-    LogEvent(LoadResourceString(IDS_STOPPED));
-    m_view.ShowMonitoringState(false);
+    const WaitCursorScope waiting(m_view);
+    // What a relaunch under way reported before the thread ended is logged
+    // before the stop is.
+    RunWhileBusy([this] { m_monitor.Stop(platform::kWaitForever); },
+                 [this](std::exception_ptr) {
+                     LogRelaunchCutShort();
+                     LogEvent(LoadResourceString(IDS_STOPPED));
+                     ShowMonitoringState(false);
+                 });
 }
 
 void MainWindowLogic::OnBrowse() {
@@ -172,6 +191,9 @@ void MainWindowLogic::OnMonitorNotify(std::uintptr_t wParam, std::unique_ptr<std
     if (wParam == kMonitorRestarted) {
         text += platform::FormatPrintf(LoadResourceString(IDS_RESTARTED));
         LogEvent(text, when);
+        // An installer's restart is to take over the new process.
+        m_monitoredProcess = lParam ? platform::ParseProcessIdentity(*lParam) : std::nullopt;
+        if (m_bMonitoringShown) RegisterRestart();
         return;
     }
     const std::string detail = lParam ? *lParam : ComposeMessage(MessageId::UndescribedFailure);
@@ -201,41 +223,56 @@ void MainWindowLogic::ShowDeferredFailures() {
         const std::string text = std::move(m_deferredFailures.front());
         m_deferredFailures.pop_front();
         ShowError(text);
-        m_view.ShowMonitoringState(false);
+        ShowMonitoringState(false);
     }
 }
 
 void MainWindowLogic::OnSessionEnd() {
     if (m_bEnded || IsSessionEnding()) return;
-    m_sessionEnd = SessionEnd::Pending;
+    m_bSessionEnding = true;
     // A command's wait is a start or a stop under way: the window was monitoring.
     m_bClosingEntryDue = m_view.IsStopEnabled() || IsBusy();
     // A survival time under way would hold the end back by up to five seconds.
     m_monitor.CutChecksShort();
-    if (!IsBusy()) FinishSessionEnd();
-}
-
-void MainWindowLogic::FinishSessionEnd() {
-    // Once, though what it delivers may ask for it again.
-    if (m_bEnded || IsBusy() || m_sessionEnd == SessionEnd::Finishing) return;
-    m_sessionEnd = SessionEnd::Finishing;
+    // Cut short, a command's call returns in moments; one that hangs all the
+    // same must not hold the session's end, nor its rest come after the end.
+    constexpr std::chrono::milliseconds kCommandLimit{2000};
+    bool monitorFree = true;
+    if (m_commandWait != nullptr) {
+        if (m_commandWait->WaitForCall(kCommandLimit)) {
+            DeliverHeldThreadMessages();
+            m_commandWait->Finish();
+        } else {
+            // Its call still uses the monitor.
+            m_commandWait->Drop();
+            monitorFree = false;
+        }
+    }
     // Quick now that no survival time is waited out; bounded all the same, as
     // the end of a session does not wait.
     constexpr std::uint32_t kStopLimitMs = 2000;
-    m_monitor.Stop(kStopLimitMs);
+    if (monitorFree) m_monitor.Stop(kStopLimitMs);
     // What the monitor reported before it ended, then what it could not.
-    DeliverThreadMessages();
+    DeliverHeldThreadMessages();
     LogRelaunchCutShort();
     if (m_bClosingEntryDue) LogEvent(LoadResourceString(IDS_CLOSED));
     m_view.EndDialog(IDCANCEL);
 }
 
+void MainWindowLogic::DeliverHeldThreadMessages() {
+    while (std::optional<platform::ThreadMessage> message = m_pump.Take()) {
+        PreTranslateMessage(*message);
+    }
+}
+
 void MainWindowLogic::LogRelaunchCutShort() {
-    const std::optional<std::time_t> relaunched = m_monitor.TakeRelaunchCutShort();
-    if (!relaunched) return;
+    const std::optional<CAppMonitor::RelaunchCutShort> relaunch = m_monitor.TakeRelaunchCutShort();
+    if (!relaunch) return;
     LogEvent(LoadResourceString(IDS_TERMINATION_DETECTED) +
                  ComposeMessage(MessageId::RestartedBeforeClose),
-             *relaunched);
+             relaunch->when);
+    // Left running unwatched: an installer that closed us is to bring it back.
+    if (IsSessionEnding()) m_view.RegisterRestart(RestartArguments(true, relaunch->process));
 }
 
 void MainWindowLogic::ShowError(const std::string& text) {

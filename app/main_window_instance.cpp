@@ -6,8 +6,12 @@
 #include "res/messages.h"
 
 void MainWindowLogic::OpenInstanceDoor() {
-    // Without a door a later launch still keeps out, and says why in a box.
-    (void)m_door.Open(m_logFile.HeldNames(), WM_SHOW_WINDOW_REQUEST);
+    // Without a door a later launch still keeps out, and says why in a box;
+    // the log says why it cannot reach this window. Monitoring goes on.
+    if (const std::optional<platform::Failure> failure =
+            m_door.Open(m_logFile.HeldNames(), WM_SHOW_WINDOW_REQUEST)) {
+        LogError(InstanceDoorNotOpenedText(*failure));
+    }
 }
 
 bool MainWindowLogic::HandOverToRunningCopy(const platform::Failure& refused) {

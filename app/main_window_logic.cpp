@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "res/resource.h"
+#include "restart_switch.h"
 
 MainWindowLogic::MainWindowLogic(MainWindowView& view, std::string commandLineArguments,
                                  std::unique_ptr<platform::UserProfile> profile,
@@ -28,6 +29,9 @@ bool MainWindowLogic::CompleteStartup() {
     // What would ask the user waits until the start-up, and the start of
     // "-auto" with it, is done: nobody may be there at logon to answer.
     const NestedLoops::Scope startup(m_loops, NestedLoops::Kind::Modal);
+    // An installer that closes the program before it monitors starts it again
+    // as a user would.
+    RegisterRestart();
     if (!OpenLogFile(EnterAutoStartFolder())) {
         m_bStartupFailed = !m_bHandedOver;
         m_view.EndDialog(IDCANCEL);
@@ -48,8 +52,22 @@ bool MainWindowLogic::HasAutoSwitch() const {
 
 void MainWindowLogic::HandleAutoSwitch() {
     if (!HasAutoSwitch()) return;
+    // Started again after an installer closed the copy that monitored: the
+    // program that copy left running is taken over, not started beside itself.
+    m_resumedProcess = ResumedProcess(m_strCmdLine);
     m_view.Minimize();
     OnStartMonitoring();
+}
+
+void MainWindowLogic::ShowMonitoringState(bool monitoring) {
+    m_bMonitoringShown = monitoring;
+    if (!monitoring) m_monitoredProcess.reset();
+    m_view.ShowMonitoringState(monitoring);
+    RegisterRestart();
+}
+
+void MainWindowLogic::RegisterRestart() {
+    m_view.RegisterRestart(RestartArguments(m_bMonitoringShown, m_monitoredProcess));
 }
 
 void MainWindowLogic::DeliverThreadMessages() {
@@ -64,12 +82,7 @@ void MainWindowLogic::DeliverThreadMessages() {
 
 bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     if (message.message == WM_MODAL_LOOPS_ENDED) {
-        // An end that came during a command's wait follows the command.
-        if (IsSessionEnding()) {
-            if (!m_loops.IsModalOpen()) FinishSessionEnd();
-        } else {
-            ShowDeferredFailures();
-        }
+        ShowDeferredFailures();
         return true;
     }
     if (message.message == WM_SHOW_WINDOW_REQUEST) {
@@ -81,19 +94,25 @@ bool MainWindowLogic::PreTranslateMessage(platform::ThreadMessage& message) {
     return true;
 }
 
-void MainWindowLogic::RunWhileBusy(const std::function<void()>& call) {
+void MainWindowLogic::RunWhileBusy(const std::function<void()>& call,
+                                   std::function<void(std::exception_ptr)> rest) {
     // Made before the thread, so that it outlives whatever the thread does with it.
     const std::unique_ptr<BusyLoop> loop = m_view.MakeBusyLoop();
-    std::exception_ptr failure;
+    CommandWait command(std::move(rest));
     // A nested loop of ours: the box of a failure reported meanwhile waits
     // until the command is done.
     const NestedLoops::Scope modal(m_loops, NestedLoops::Kind::Modal);
     {
         const NestedLoops::Scope wait(m_loops, NestedLoops::Kind::Wait);
-        failure = RunWithLoop(call, *loop);
+        m_commandWait = &command;
+        // What the call threw goes to the rest through the command.
+        (void)RunWithLoop([&command, &call] { command.RunCall(call); }, *loop);
+        m_commandWait = nullptr;
     }
+    // The end of the session came meanwhile and wrote everything.
+    if (m_bEnded) return;
     DeliverThreadMessages();
-    if (failure) std::rethrow_exception(failure);
+    command.Finish();
 }
 
 MessageAnswer MainWindowLogic::ShowMessageBox(const std::string& text, MessageIcon icon,

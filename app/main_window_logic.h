@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "command_wait.h"
 #include "log_box_lines.h"
 #include "log_file_writer.h"
 #include "main_window_view.h"
@@ -84,8 +86,10 @@ class MainWindowLogic {
     // The end of the user's session, or an installer closing the program:
     // asks nothing and saves nothing; stops monitoring without waiting out a
     // survival time, logs what is under way as far as it is known and, while
-    // monitoring, the closing entry, then ends the dialog. During a command's
-    // wait the wait is cut short and the end follows the command.
+    // monitoring, the closing entry, then ends the dialog, all before it
+    // returns: the system may end the program as soon as it has. Called
+    // during a command's wait, it cuts the wait short and waits for it (for a
+    // few seconds at most), and writes the rest of the command first.
     void OnSessionEnd();
 
     // Whether a command waits: no other may start, nor may the window close.
@@ -127,6 +131,13 @@ class MainWindowLogic {
     bool HandOverToRunningCopy(const platform::Failure& refused);
     bool HasAutoSwitch() const;
     void HandleAutoSwitch();
+    // The window's state and, for an installer that closes the program, the
+    // way it is to be started again, which names the process monitored.
+    void ShowMonitoringState(bool monitoring);
+    void RegisterRestart();
+    // The entries of a start once its wait is over, and the state it leaves;
+    // the failure's text, empty when it succeeded.
+    std::string FinishStart(bool checked, std::exception_ptr failure);
     // With "-auto", changes to the folder the profile keeps for it, if any;
     // the name to open the log by, which names that folder when it cannot be
     // entered.
@@ -134,8 +145,8 @@ class MainWindowLogic {
     void ReportFileError(const platform::Failure& failure);
     void ReportLogWriteFailure(const platform::Failure& failure);
     void ShowLogFailureBox(const platform::Failure& failure);
-    // The rest of OnSessionEnd, once no command waits.
-    void FinishSessionEnd();
+    // The messages held for a command's wait, once its call has returned.
+    void DeliverHeldThreadMessages();
     // The entry of a relaunch whose survival time the end cut short, if any.
     void LogRelaunchCutShort();
     bool ConfirmCloseWhileMonitoring();
@@ -146,9 +157,12 @@ class MainWindowLogic {
     void ShowError(const std::string& text);
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons);
     // Runs `call` on another thread while the view's busy loop keeps the window
-    // alive; the thread's messages are held, then handled before this returns,
-    // so that whatever is logged next comes after them. Rethrows what `call` threw.
-    void RunWhileBusy(const std::function<void()>& call);
+    // alive; the thread's messages are held, then handled, then `rest` runs
+    // with what `call` threw, so that what it logs comes after them. The end
+    // of the session may run `rest` from inside the loop (CommandWait), or
+    // drop it; nothing else of the command may follow this.
+    void RunWhileBusy(const std::function<void()>& call,
+                      std::function<void(std::exception_ptr)> rest);
 
     MainWindowView& m_view;
     std::string m_strCmdLine;
@@ -171,9 +185,15 @@ class MainWindowLogic {
     std::deque<std::string> m_deferredFailures;
     // The log's failure whose box waits for the nested loops (and commands) to end.
     std::optional<platform::Failure> m_deferredLogFailure;
-    enum class SessionEnd { None, Pending, Finishing };
-    SessionEnd m_sessionEnd = SessionEnd::None;
-    bool IsSessionEnding() const { return m_sessionEnd != SessionEnd::None; }
+    bool m_bSessionEnding = false;
+    bool IsSessionEnding() const { return m_bSessionEnding; }
+    // The command whose wait is under way, if one is.
+    CommandWait* m_commandWait = nullptr;
+    // With "-resume": the process the first start takes over if it still runs.
+    std::optional<platform::ProcessIdentity> m_resumedProcess;
+    // What names the process monitored, for the restart; empty while idle or unknown.
+    std::optional<platform::ProcessIdentity> m_monitoredProcess;
+    bool m_bMonitoringShown = false;
     // Whether the end logs the closing entry: it came while monitoring, or in a command's wait.
     bool m_bClosingEntryDue = false;
 };

@@ -31,6 +31,11 @@ class MainWindowView {
     // monitoring; the focus on the button that goes off moves to the other.
     virtual void ShowMonitoringState(bool monitoring) = 0;
     virtual bool IsStopEnabled() const = 0;
+    // How the system is to start the program again after an installer closed
+    // it to replace its files, with these arguments (none: as a user would),
+    // replacing what was registered before; nothing where the system starts
+    // no program again.
+    virtual void RegisterRestart(const std::string& arguments) = 0;
     // Adds one entry at the end of the log box: UTF-8, its line breaks as CR LF
     // (a lone CR or LF breaks the line too). Then the box's `dropOldestLines`
     // oldest lines go, and `notice` becomes its first line if it is not yet.

@@ -11,6 +11,21 @@
 #include "res/resource.h"
 #include "res/string_table.h"
 
+namespace {
+
+// An identity as a relaunch's notification carries it; null when there is none,
+// or no memory for it: the relaunch succeeded all the same.
+std::unique_ptr<std::string> ProcessText(const std::optional<platform::ProcessIdentity>& process) {
+    if (!process) return nullptr;
+    try {
+        return std::make_unique<std::string>(platform::ProcessIdentityText(*process));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 CAppMonitor::CAppMonitor(MonitorTimings timings, std::shared_ptr<const MonitorClock> clock)
     : m_shared(std::make_shared<Shared>()) {
     m_shared->timings = timings;
@@ -26,7 +41,8 @@ bool CAppMonitor::Start(const std::string& commandLine) {
     return Start(commandLine, platform::CurrentThreadQueue());
 }
 
-bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owner) {
+bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owner,
+                        const std::optional<platform::ProcessIdentity>& running) {
     if (m_pMonitorThread) {
         // A thread that has asked for its own end after a failed relaunch is
         // about to finish; wait for it rather than call the monitor busy.
@@ -42,6 +58,8 @@ bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
     }
     m_shared->m_pOwnerThread = std::move(owner);
     m_endNotAwaitedAtStart.reset();
+    m_tookOverAtStart = false;
+    m_startedProcess.reset();
     SetStopRequest(false);
     // A line that cannot be prepared is a failed launch: nothing of the last one stays.
     m_shared->m_hProcess.Close();
@@ -50,11 +68,15 @@ bool CAppMonitor::Start(const std::string& commandLine, platform::ThreadRef owne
         platform::PrepareCommand(m_shared->m_strCommandLine);
     if (!command) throw CommandLineErrorText(command.Failure());
     m_shared->m_command = std::move(*command);
-    if (!LaunchApplication(*m_shared)) {
+    // A relaunch of the one taken over starts the line prepared above.
+    m_tookOverAtStart = running && TakeOver(*running);
+    if (!m_tookOverAtStart && !LaunchApplication(*m_shared)) {
         // The utility is ending: the application runs on, unwatched.
+        m_startedProcess = HeldProcess(*m_shared);
         m_shared->m_hProcess.Close();
         return false;
     }
+    m_startedProcess = HeldProcess(*m_shared);
     // Told before the thread owns the handle.
     const std::optional<platform::Failure> endNotAwaited =
         m_shared->m_hProcess.EndCannotBeAwaited(m_shared->stopEvent);
@@ -95,7 +117,7 @@ void CAppMonitor::CutChecksShort() noexcept {
     cutter.event.Set();
 }
 
-std::optional<std::time_t> CAppMonitor::TakeRelaunchCutShort() {
+std::optional<CAppMonitor::RelaunchCutShort> CAppMonitor::TakeRelaunchCutShort() {
     CheckCutter& cutter = *m_shared->cutter;
     std::lock_guard lock(cutter.mutex);
     return std::exchange(cutter.relaunchCutShort, std::nullopt);
@@ -117,6 +139,23 @@ void CAppMonitor::SetStopRequest(Shared& shared, bool value) {
 bool CAppMonitor::IsStopRequested(Shared& shared) {
     std::lock_guard lock(shared.m_cs);
     return shared.m_bStop;
+}
+
+bool CAppMonitor::TakeOver(const platform::ProcessIdentity& running) {
+    platform::Result<platform::ProcessHandle> opened = platform::OpenRunningProcess(running);
+    if (!opened) {
+        throw ComposeMessage(MessageId::TakeOverCheckFailed,
+                             {SystemErrorText(opened.Failure().code)});
+    }
+    if (!opened->IsOpen()) return false;
+    m_shared->m_hProcess = std::move(*opened);
+    return true;
+}
+
+std::optional<platform::ProcessIdentity> CAppMonitor::HeldProcess(const Shared& shared) {
+    const platform::Result<platform::ProcessIdentity> identity = shared.m_hProcess.Identity();
+    if (!identity) return std::nullopt;
+    return *identity;
 }
 
 bool CAppMonitor::LaunchApplication(Shared& shared) {
@@ -192,9 +231,10 @@ void CAppMonitor::CheckApplication(Shared& shared) {
             const std::time_t relaunched = std::time(nullptr);
             if (!LaunchApplication(shared)) {
                 // The utility is ending and says so itself; nothing is posted.
+                RelaunchCutShort cutShort{relaunched, HeldProcess(shared)};
                 {
                     std::lock_guard lock(shared.cutter->mutex);
-                    shared.cutter->relaunchCutShort = relaunched;
+                    shared.cutter->relaunchCutShort = std::move(cutShort);
                 }
                 SetStopRequest(shared, true);
                 return;
@@ -202,7 +242,8 @@ void CAppMonitor::CheckApplication(Shared& shared) {
             if (shared.abandoned) return;
             const std::time_t restarted = std::time(nullptr);
             platform::PostThreadMessage(shared.m_pOwnerThread,
-                                        {WM_MONITOR_NOTIFY, kMonitorRestarted, nullptr, restarted});
+                                        {WM_MONITOR_NOTIFY, kMonitorRestarted,
+                                         ProcessText(HeldProcess(shared)), restarted});
             PostIfEndNotAwaited(shared, restarted);
             return;
         }

@@ -24,7 +24,8 @@
 inline constexpr unsigned WM_MONITOR_NOTIFY = platform::kUserMessageBase + 1;
 // The application had ended and starting it again failed; monitoring has ended.
 inline constexpr std::uintptr_t kMonitorRestartFailed = 0;
-// The application had ended and was started again.
+// The application had ended and was started again; the text names the new
+// process (platform::ProcessIdentityText), or is null where that is not known.
 inline constexpr std::uintptr_t kMonitorRestarted = 1;
 // Whether the application still runs could not be checked, so it was not
 // started again (a second copy could run beside it); monitoring has ended.
@@ -59,7 +60,13 @@ class CAppMonitor {
     bool Start(const std::string& commandLine);
     // The same, with the notifications going to `owner`, so that a caller can
     // wait for the launch on another thread than the one that handles them.
-    bool Start(const std::string& commandLine, platform::ThreadRef owner);
+    // With `running`, the process it names is monitored instead of a launch,
+    // from the end of its survival time on, if it still runs (a program left
+    // running by an earlier copy of the utility); if it has ended, or its id
+    // names another process now, the application is launched. Throws when
+    // whether it runs cannot be told: a launch could start a second copy.
+    bool Start(const std::string& commandLine, platform::ThreadRef owner,
+               const std::optional<platform::ProcessIdentity>& running = std::nullopt);
     // Asks the monitoring thread to end and waits up to timeoutMs for it. The
     // application keeps running, and is reaped whenever it ends. Never throws.
     void Stop(std::uint32_t timeoutMs) noexcept;
@@ -67,6 +74,14 @@ class CAppMonitor {
     // awaited, if it cannot (for a relaunched one, kMonitorEndNotAwaited says it).
     const std::optional<platform::Failure>& EndNotAwaitedAtStart() const {
         return m_endNotAwaitedAtStart;
+    }
+    // After a Start that succeeded, whether it took over the running process.
+    bool TookOverAtStart() const { return m_tookOverAtStart; }
+    // After a Start, what names the process it launched or took over (also
+    // one that runs on after a survival time cut short); empty where the
+    // system does not tell.
+    const std::optional<platform::ProcessIdentity>& StartedProcess() const {
+        return m_startedProcess;
     }
     void SetStopRequest(bool value);
 
@@ -76,9 +91,15 @@ class CAppMonitor {
     // that Stop need not wait it out. Any thread may call this, also while
     // Start or Stop runs on another. Never throws.
     void CutChecksShort() noexcept;
-    // The time a relaunch whose survival time was cut short started the
-    // application again (after its end was detected), once; empty when none was.
-    std::optional<std::time_t> TakeRelaunchCutShort();
+    // A relaunch whose survival time was cut short: when it started the
+    // application again (after its end was detected), and what names the
+    // process it left running, where that is known.
+    struct RelaunchCutShort {
+        std::time_t when;
+        std::optional<platform::ProcessIdentity> process;
+    };
+    // That relaunch, once; empty when none was.
+    std::optional<RelaunchCutShort> TakeRelaunchCutShort();
 
   private:
     // What cuts the survival times short. One for the monitor's life, shared
@@ -87,7 +108,7 @@ class CAppMonitor {
         platform::WakeEvent event;
         std::atomic<bool> cut = false;
         std::mutex mutex;
-        std::optional<std::time_t> relaunchCutShort;  // guarded by mutex
+        std::optional<RelaunchCutShort> relaunchCutShort;  // guarded by mutex
     };
 
     // Everything the monitoring thread touches. It is shared with the thread, so
@@ -118,10 +139,17 @@ class CAppMonitor {
     // False when the survival time was cut short: the application runs.
     static bool LaunchApplication(Shared& shared);
     static void PostIfEndNotAwaited(Shared& shared, std::time_t when);
+    // What names the process the monitor holds; empty where it cannot be had.
+    static std::optional<platform::ProcessIdentity> HeldProcess(const Shared& shared);
+    // The process `running` names into the monitor, when it still runs; false
+    // when it has ended or is another. Throws when that cannot be told.
+    bool TakeOver(const platform::ProcessIdentity& running);
     static void CheckApplication(Shared& shared);
     static unsigned MonitorThreadProc(void* param);
 
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<platform::WorkerThread> m_pMonitorThread;
     std::optional<platform::Failure> m_endNotAwaitedAtStart;
+    bool m_tookOverAtStart = false;
+    std::optional<platform::ProcessIdentity> m_startedProcess;
 };

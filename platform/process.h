@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/failure.h"
+#include "platform/process_identity.h"
 #include "platform/wake_event.h"
 
 #ifdef _WIN32
@@ -21,12 +23,14 @@
 
 namespace platform {
 
-// A process we started. On POSIX it is held through a pidfd where one could
-// be had and otherwise by its pid alone, which names it until we reap it.
-// Closing the handle never leaves a zombie: a child that has ended is reaped at
-// once, and one that is still running is reaped whenever it ends, though
-// nobody watches it any more. On Windows it is the one process handle that
-// process creation returns; closing it leaves the process be.
+// A process we started, or one that runs and was opened by its identity. On
+// POSIX it is held through a pidfd where one could be had and otherwise by its
+// pid alone, which names a child until we reap it (one opened by its identity
+// always has a pidfd: only a child's end can be awaited otherwise). Closing the
+// handle never leaves a zombie: a child that has ended is reaped at once, and
+// one that is still running is reaped whenever it ends, though nobody watches
+// it any more. On Windows it is the one process handle that process creation,
+// or the opening, returns; closing it leaves the process be.
 class ProcessHandle {
   public:
     enum class State { Ended, Running };
@@ -35,8 +39,9 @@ class ProcessHandle {
 #ifdef _WIN32
     explicit ProcessHandle(UniqueHandle process);
 #else
-    // pidfdError: the system's error code when no pidfd could be had.
-    ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError = 0);
+    // pidfdError: the system's error code when no pidfd could be had;
+    // started: the process's start where it is known already, else 0.
+    ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError = 0, std::uint64_t started = 0);
 #endif
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
@@ -71,6 +76,11 @@ class ProcessHandle {
     // nothing when it can.
     std::optional<Failure> EndCannotBeAwaited(const WakeEvent& wake) const;
 
+    // What names the process, so that it can be opened again by another
+    // program, or a later run of this one (OpenRunningProcess). Failed (Wait)
+    // when the system does not tell its start.
+    Result<ProcessIdentity> Identity() const;
+
     void Close();
 
   private:
@@ -80,6 +90,9 @@ class ProcessHandle {
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
     int m_pidfdError = 0;
+    // Known for a process opened by its identity, whose id another process may
+    // have by the time it is asked for: only a child's id is ours until reaped.
+    std::uint64_t m_started = 0;
 #endif
 };
 
@@ -109,6 +122,13 @@ Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& co
 // to CreateProcessW, which finds the program in it, with our environment and working folder, no
 // inherited handles, and the normal priority class whatever the caller's.
 Result<ProcessHandle> SpawnProcess(const PreparedCommand& command);
+
+// Opens the process that `identity` names while it runs, to be watched as if we
+// had started it: an open handle, whose end can be awaited. A handle that is
+// not open when that process has ended or its id names another process now; a
+// failure (Wait) when the system cannot tell (no descriptor left, no right to
+// look at the process).
+Result<ProcessHandle> OpenRunningProcess(const ProcessIdentity& identity);
 
 // Runs `change` while no program is being started, for a change of the
 // environment that our programs inherit: a start on another thread reads it.

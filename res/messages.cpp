@@ -140,6 +140,24 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::RestartedBeforeClose,
      "The application was started again; Boltmender was closed before its five-second check was "
      "over."},
+    // After the start's entry, for "-auto" with "-resume": the program left
+    // running by the copy that an installer closed is monitored, not started.
+    {MessageId::MonitoredAgain,
+     "The application that was already running is monitored again; it was not started a second "
+     "time."},
+    // With "-resume", whether the program named still runs could not be told:
+    // a start could put a second copy beside it. The insert is a system text.
+    {MessageId::TakeOverCheckFailed,
+     "Whether the application that was running is still running could not be checked, so it "
+     "was not started again: %s"},
+    // The way later launches in the folder reach this window could not be
+    // made; monitoring goes on. The inserts: where, then why.
+    {MessageId::InstanceDoorNotOpened,
+     "A later launch of Boltmender in this folder cannot bring this window back: %s. It will "
+     "say that Boltmender is already running here instead."},
+    {MessageId::InstanceDoorNotOpenedAt,
+     "A later launch of Boltmender in this folder cannot bring this window back, as \"%s\" "
+     "cannot be used: %s. It will say that Boltmender is already running here instead."},
     // The signals that end a session could not be caught; the insert is the
     // system's words for why.
     {MessageId::SessionEndNotWatched,
@@ -363,6 +381,12 @@ std::string UnreadProfileValueText(const platform::UnreadProfileValue& value) {
     }
     return ComposeMessage(MessageId::ProfileValueNotRead,
                           {Printable(value.name), Printable(value.location), value.type});
+}
+
+std::string InstanceDoorNotOpenedText(const platform::Failure& failure) {
+    const std::string why = DescribeSystemError(failure.code);
+    if (failure.subject.empty()) return ComposeMessage(MessageId::InstanceDoorNotOpened, {why});
+    return ComposeMessage(MessageId::InstanceDoorNotOpenedAt, {Printable(failure.subject), why});
 }
 
 std::string UnmonitoredStartText(int error) {

@@ -60,6 +60,10 @@ enum class MessageId {
     CheckFailed,
     StartedBeforeClose,
     RestartedBeforeClose,
+    MonitoredAgain,
+    TakeOverCheckFailed,
+    InstanceDoorNotOpened,
+    InstanceDoorNotOpenedAt,
     SessionEndNotWatched,
     EventLogEntry,
     OlderEntriesNotice,
@@ -108,6 +112,10 @@ std::string AutostartNotSavedText(const platform::Failure& failure);
 
 // A stored setting that could not be read, and is kept.
 std::string UnreadProfileValueText(const platform::UnreadProfileValue& value);
+
+// The door by which later launches in the folder reach this copy could not be
+// opened: where, where known, and the system's words for why.
+std::string InstanceDoorNotOpenedText(const platform::Failure& failure);
 
 // The failure of a start whose monitoring thread could not be made.
 std::string UnmonitoredStartText(int error);

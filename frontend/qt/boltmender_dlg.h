@@ -37,6 +37,7 @@ class CBoltmenderDlg : public QDialog, public MainWindowView {
     void SetAutoStartChecked(bool checked) override;
     void ShowMonitoringState(bool monitoring) override;
     bool IsStopEnabled() const override;
+    void RegisterRestart(const std::string& arguments) override;
     void AppendToLogBox(const std::string& entry, int dropOldestLines,
                         const std::string& notice) override;
     MessageAnswer ShowMessageBox(const std::string& text, MessageIcon icon,

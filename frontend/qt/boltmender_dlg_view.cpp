@@ -45,6 +45,11 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
 
 bool CBoltmenderDlg::IsStopEnabled() const { return m_btnStop->isEnabled(); }
 
+// No session manager restarts the utility (it is told not to), nor does an
+// installer on Linux close running programs to start them again: nothing
+// registers, and "-resume" reaches the utility only when given by hand.
+void CBoltmenderDlg::RegisterRestart(const std::string&) {}
+
 void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
                                     const std::string& notice) {
     m_editEventLog->Append(CutOverlongLines(QString::fromStdString(WithLineBreaks(entry, "\n"))));

@@ -79,8 +79,9 @@ void SessionEndWatch::CloseWhatIsOpen() {
 void SessionEndWatch::AtExit() {
     SessionEndWatch* watch = std::exchange(g_running, nullptr);
     if (watch == nullptr || watch->m_hasEnded()) return;
+    // Written before it returns, also from inside a command's wait.
     watch->m_onEnd();
-    // Written: the end of the session is no failure. During a command's wait
-    // its end cannot follow, and the exit goes on as Qt asked.
+    // The end of the session is no failure. Only where the end could not be
+    // written does the exit go on as Qt asked.
     if (watch->m_hasEnded()) ::_exit(0);
 }

@@ -1,8 +1,12 @@
 // How the system starts the program again after an installer's Restart
-// Manager closed it to replace its files: with "-auto" while it monitors, so
-// that it comes back monitoring, and as it was started otherwise.
+// Manager closed it to replace its files: with the arguments the window's
+// logic gives ("-auto" and the process to take over while it monitors), so
+// that it comes back monitoring the program it left running.
 #pragma once
 
-// Registers the restart for the state shown; once at the start and with each
-// change of state. Not after a reboot: the logon's Run value starts it then.
-void RegisterApplicationRestartFor(bool monitoring);
+#include <string>
+
+// Registers the restart with `arguments` (none: as a user would start it),
+// replacing the registration before. Not after a reboot: the logon's Run
+// value starts it then.
+void RegisterApplicationRestartWith(const std::string& arguments);

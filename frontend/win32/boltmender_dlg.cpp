@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "application_restart.h"
 #include "center_window.h"
 #include "platform/utf16.h"
 #include "res/resource.h"
@@ -201,7 +200,6 @@ BOOL CBoltmenderDlg::OnInitDialog() {
     FitStaticTexts(m_hWnd, IDD_MAIN);
     // Before "-auto" minimizes it, so that it is restored to the middle.
     CenterWindow(m_hWnd);
-    RegisterApplicationRestartFor(false);
     m_logic.CompleteStartup();
     // The focus goes to the first control in tab order, unless "-auto" has
     // minimized the window: then it goes there when the window is restored.

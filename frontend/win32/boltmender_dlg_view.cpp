@@ -43,10 +43,13 @@ void CBoltmenderDlg::ShowMonitoringState(bool monitoring) {
     // the default button follows.
     if (GetFocus() == off) SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(on), TRUE);
     EnableWindow(off, FALSE);
-    RegisterApplicationRestartFor(monitoring);
 }
 
 bool CBoltmenderDlg::IsStopEnabled() const { return IsWindowEnabled(m_btnStop) != FALSE; }
+
+void CBoltmenderDlg::RegisterRestart(const std::string& arguments) {
+    RegisterApplicationRestartWith(arguments);
+}
 
 void CBoltmenderDlg::AppendToLogBox(const std::string& entry, int dropOldestLines,
                                     const std::string& notice) {

@@ -1,19 +1,24 @@
 #include "platform/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 // glibc 2.36 declares these without C linkage.
 extern "C" {
 #include <sys/pidfd.h>
 }
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <limits>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -78,6 +83,47 @@ Result<State> WaitOnChild(pid_t pid, Clock::time_point deadline) {
     }
 }
 
+// The start of process `pid` in clock ticks since the boot, the 22nd field of
+// /proc/<pid>/stat; ESRCH when no process has the id.
+Result<std::uint64_t> StartTimeOf(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsValid()) return WaitFailed(errno == ENOENT ? ESRCH : errno);
+    // The name may hold 64 bytes, each of the 50 numbers 20 digits.
+    char buffer[2048];
+    std::size_t size = 0;
+    while (size < sizeof buffer) {
+        const ssize_t got = ::read(file.Get(), buffer + size, sizeof buffer - size);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return WaitFailed(errno);
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    const std::string_view line(buffer, size);
+    // The fields after the name, which is in parentheses and may hold any of
+    // them: the state is the third field, the start the 22nd.
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string_view::npos) return WaitFailed(EIO);
+    std::string_view rest = line.substr(nameEnd + 1);
+    constexpr int kFieldsBeforeStart = 22 - 3;
+    for (int field = 0; field <= kFieldsBeforeStart; ++field) {
+        const std::size_t begin = rest.find_first_not_of(' ');
+        if (begin == std::string_view::npos) return WaitFailed(EIO);
+        rest.remove_prefix(begin);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (field == kFieldsBeforeStart) {
+            std::uint64_t started = 0;
+            const auto [stop, error] = std::from_chars(rest.data(), rest.data() + end, started);
+            if (error != std::errc() || stop != rest.data() + end) return WaitFailed(EIO);
+            return started;
+        }
+        rest.remove_prefix(end);
+    }
+    return WaitFailed(EIO);
+}
+
 struct SpawnFileActionsTraits {
     static int Make(posix_spawn_file_actions_t* actions) {
         return ::posix_spawn_file_actions_init(actions);
@@ -128,13 +174,14 @@ bool NamesADirectory(const std::string& program) {
 
 }  // namespace
 
-ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError)
-    : m_pid(pid), m_pidfd(std::move(pidfd)), m_pidfdError(pidfdError) {}
+ProcessHandle::ProcessHandle(pid_t pid, UniqueFd pidfd, int pidfdError, std::uint64_t started)
+    : m_pid(pid), m_pidfd(std::move(pidfd)), m_pidfdError(pidfdError), m_started(started) {}
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
     : m_pid(std::exchange(other.m_pid, 0)),
       m_pidfd(std::move(other.m_pidfd)),
-      m_pidfdError(std::exchange(other.m_pidfdError, 0)) {}
+      m_pidfdError(std::exchange(other.m_pidfdError, 0)),
+      m_started(std::exchange(other.m_started, 0)) {}
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     if (this != &other) {
@@ -142,6 +189,7 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
         m_pid = std::exchange(other.m_pid, 0);
         m_pidfd = std::move(other.m_pidfd);
         m_pidfdError = std::exchange(other.m_pidfdError, 0);
+        m_started = std::exchange(other.m_started, 0);
     }
     return *this;
 }
@@ -181,12 +229,50 @@ std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) 
     return std::nullopt;
 }
 
+Result<ProcessIdentity> ProcessHandle::Identity() const {
+    if (m_pid <= 0) return WaitFailed(ECHILD);
+    if (m_started != 0) return ProcessIdentity{static_cast<std::uint64_t>(m_pid), m_started};
+    const Result<std::uint64_t> started = StartTimeOf(m_pid);
+    if (!started) return started.Failure();
+    return ProcessIdentity{static_cast<std::uint64_t>(m_pid), *started};
+}
+
+// A process that is not our child is never reaped here: waitpid refuses it.
 void ProcessHandle::Close() {
     if (m_pid <= 0) return;
     if (!TryReap(m_pid)) ReapWhenEnded(m_pid);
     m_pid = 0;
     m_pidfd.Reset();
     m_pidfdError = 0;
+    m_started = 0;
+}
+
+Result<ProcessHandle> OpenRunningProcess(const ProcessIdentity& identity) {
+    // An id no process can have names none.
+    if (identity.id == 0 ||
+        identity.id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return ProcessHandle();
+    const auto pid = static_cast<pid_t>(identity.id);
+    // The pidfd first: a non-child's end can be awaited through it alone,
+    // though it is never ours to reap.
+    UniqueFd pidfd(::pidfd_open(pid, 0));
+    if (!pidfd.IsValid()) {
+        // No such process, or the id is a thread's, which we never start.
+        if (errno == ESRCH || errno == EINVAL) return ProcessHandle();
+        return WaitFailed(errno);
+    }
+    const Result<std::uint64_t> started = StartTimeOf(pid);
+    if (!started) {
+        if (started.Failure().code == ESRCH) return ProcessHandle();
+        return started.Failure();
+    }
+    if (*started != identity.started) return ProcessHandle();
+    // Still running, the process the pidfd holds has the id yet, so the start
+    // read was its own; one that has ended may have passed the id on.
+    const Result<State> state = WaitOnDescriptor(pidfd.Get(), Clock::now());
+    if (!state) return state.Failure();
+    if (*state == State::Ended) return ProcessHandle();
+    return ProcessHandle(pid, std::move(pidfd), 0, identity.started);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/utf16.h"
 
@@ -72,6 +73,25 @@ bool ABlankCutThePath(std::wstring_view line) {
     return false;
 }
 
+// A process's creation time as one number, in its 100-nanosecond intervals.
+Result<std::uint64_t> CreationTime(HANDLE process) {
+    FILETIME creation{};
+    FILETIME exit{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return Failure{Operation::Wait, static_cast<int>(::GetLastError())};
+    return (static_cast<std::uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
+}
+
+// Whether process `id`, which may not be waited on, was created at `started`.
+bool CreatedAt(DWORD id, std::uint64_t started) {
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    if (!process.IsValid()) return false;
+    const Result<std::uint64_t> created = CreationTime(process.Get());
+    return created && *created == started;
+}
+
 DWORD WaitMilliseconds(std::chrono::milliseconds timeout) {
     // INFINITE itself would mean no limit; anything that long is one in practice.
     return static_cast<DWORD>(std::clamp<long long>(timeout.count(), 0, INFINITE - 1));
@@ -126,7 +146,42 @@ std::optional<Failure> ProcessHandle::EndCannotBeAwaited(const WakeEvent& wake) 
     return std::nullopt;
 }
 
+Result<ProcessIdentity> ProcessHandle::Identity() const {
+    if (!m_process.IsValid()) return Failure{Operation::Wait, ERROR_INVALID_HANDLE};
+    const Result<std::uint64_t> created = CreationTime(m_process.Get());
+    if (!created) return created.Failure();
+    return ProcessIdentity{::GetProcessId(m_process.Get()), *created};
+}
+
 void ProcessHandle::Close() { m_process.Reset(); }
+
+Result<ProcessHandle> OpenRunningProcess(const ProcessIdentity& identity) {
+    // An id no process can have names none.
+    if (identity.id == 0 || identity.id > MAXDWORD) return ProcessHandle();
+    const auto id = static_cast<DWORD>(identity.id);
+    // The handle keeps the id from passing to another process while it is open.
+    UniqueHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    if (!process.IsValid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER) return ProcessHandle();
+        // One we may not wait on is another user's or the system's, never a
+        // program we started, unless it is the same one all the same.
+        if (error == ERROR_ACCESS_DENIED && !CreatedAt(id, identity.started))
+            return ProcessHandle();
+        return Failure{Operation::Wait, static_cast<int>(error)};
+    }
+    const Result<std::uint64_t> created = CreationTime(process.Get());
+    if (!created) return created.Failure();
+    if (*created != identity.started) return ProcessHandle();
+    switch (::WaitForSingleObject(process.Get(), 0)) {
+        case WAIT_TIMEOUT:
+            return ProcessHandle(std::move(process));
+        case WAIT_OBJECT_0:
+            return ProcessHandle();
+        default:
+            return Failure{Operation::Wait, static_cast<int>(::GetLastError())};
+    }
+}
 
 Result<PreparedCommand, CommandLineRefusal> PrepareCommand(const std::string& commandLine) {
     if (std::optional<CommandLineRefusal> refusal = CheckCommandLineText(commandLine)) {

@@ -48,15 +48,23 @@ class RestartTest : public MonitorTest, public testing::WithParamInterface<const
 TEST_P(RestartTest, RestartsTheApplicationHoweverItEnded) {
     CAppMonitor monitor(kShortTimings);
     monitor.Start(Recorded(std::string("sleep 0.6; ") + GetParam()));
+    // Each relaunch names the process it started, for a restart to take over.
+    std::vector<pid_t> named;
     for (int restart = 0; restart < 2; ++restart) {
         std::optional<ThreadMessage> message = NextMessage(30s);
         ASSERT_TRUE(message) << "restart " << restart;
         EXPECT_EQ(message->message, WM_MONITOR_NOTIFY);
         EXPECT_EQ(message->wParam, 1u);
-        EXPECT_EQ(message->text, nullptr);
+        ASSERT_NE(message->text, nullptr);
+        const std::optional<platform::ProcessIdentity> process =
+            platform::ParseProcessIdentity(*message->text);
+        ASSERT_TRUE(process) << *message->text;
+        named.push_back(static_cast<pid_t>(process->id));
     }
     monitor.Stop(platform::kWaitForever);
-    EXPECT_GE(Pids().size(), 3u);
+    const std::vector<pid_t> started = Pids();
+    ASSERT_GE(started.size(), 3u);
+    EXPECT_EQ(named, std::vector<pid_t>(started.begin() + 1, started.begin() + 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RestartTest,

@@ -3,8 +3,11 @@
 // the real logic drives the real monitor on real processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "app/main_window_logic.h"
+#include "app/restart_switch.h"
 #include "platform/command_line.h"
 #include "platform/message_format.h"
 #include "platform/user_profile.h"
@@ -26,6 +30,8 @@
 #ifdef _WIN32
 #include "win32_test_support.h"
 #else
+#include <signal.h>
+
 #include "scoped_environment.h"
 #endif
 
@@ -59,6 +65,16 @@ struct Programs {
         return Recorded("once \"" + win32_test::Utf8(marker) + "\" " + Step(life) + " exit 0");
     }
     std::size_t Started() const { return win32_test::ReadIds(ids).size(); }
+    // The process id of run `run` (from 1).
+    std::uint64_t Id(std::size_t run) const { return win32_test::ReadIds(ids).at(run - 1); }
+    bool Running(std::size_t run) const {
+        return win32_test::IsRunning(win32_test::ReadIds(ids).at(run - 1));
+    }
+    void End(std::size_t run) const {
+        const DWORD id = win32_test::ReadIds(ids).at(run - 1);
+        win32_test::TerminateAll({id});
+        test_support::WaitUntil([id] { return !win32_test::IsRunning(id); }, 30s);
+    }
     void EndAll() const { win32_test::TerminateAll(win32_test::ReadIds(ids)); }
 };
 #else
@@ -81,6 +97,20 @@ struct Programs {
         return test_support::RecordedOnceThen(ids, marker, "exec sleep " + Seconds(life), "exit 7");
     }
     std::size_t Started() const { return test_support::ReadPids(ids).size(); }
+    // The pid of run `run` (from 1).
+    std::uint64_t Id(std::size_t run) const {
+        return static_cast<std::uint64_t>(test_support::ReadPids(ids).at(run - 1));
+    }
+    bool Running(std::size_t run) const {
+        return test_support::IsAlive(test_support::ReadPids(ids).at(run - 1));
+    }
+    void End(std::size_t run) const {
+        const pid_t pid = test_support::ReadPids(ids).at(run - 1);
+        ::kill(pid, SIGKILL);
+        // Gone from the system, not only ended: the zombie of a child is reaped.
+        test_support::WaitUntil(
+            [pid] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }, 30s);
+    }
     void EndAll() const {
         test_support::KillAll(test_support::ReadPids(ids));
         test_support::WaitUntil([] { return test_support::ZombieChildren().empty(); }, 5s);
@@ -104,6 +134,8 @@ class RecordingView : public MainWindowView {
   public:
     MainWindowLogic* logic = nullptr;
     std::vector<Told> told;
+    // The restart's arguments as registered, in order.
+    std::vector<std::string> restarts;
     std::string commandLine;
     bool autoStart = false;
     bool stopEnabled = false;
@@ -171,6 +203,8 @@ class RecordingView : public MainWindowView {
         Tell(monitoring ? "monitoring" : "idle");
     }
     bool IsStopEnabled() const override { return stopEnabled; }
+    // Kept apart from what is told: the latest is what an installer's restart would pass.
+    void RegisterRestart(const std::string& arguments) override { restarts.push_back(arguments); }
     void AppendToLogBox(const std::string& entry, int dropOldestLines,
                         const std::string& notice) override {
         // The thread's messages wait until a command's wait is over.
@@ -564,7 +598,10 @@ const Scenario kScenarios[] = {
      [](const Window& run) {
          return Started(run, {Log(RestartedBeforeClose()), Log(Text(IDS_CLOSED)), Said("end")});
      }},
-    {"SessionEndDuringTheStartsWaitCutsItShortAndEndsAfterTheStart", "",
+    // The system may end the program as soon as the end returns (Windows after
+    // WM_ENDSESSION, Qt's exit once the display is gone), also in a wait: the
+    // rest of the command and the end are written before it returns.
+    {"SessionEndDuringTheStartsWaitCutsItShortAndWritesTheStartAndTheEndBeforeItReturns", "",
      [](const Programs& p) { return p.LivesLong(); }, 20s, 0,
      [](Window& run) {
          run.view.whileBusy = [&run] {
@@ -572,14 +609,37 @@ const Scenario kScenarios[] = {
              EXPECT_TRUE(
                  test_support::WaitUntil([&run] { return run.programs.Started() == 1; }, 60s));
              run.view.logic->OnSessionEnd();
+             EXPECT_TRUE(run.view.logic->HasEnded());
+             // An installer that closed us is to take the program over.
+             ASSERT_FALSE(run.view.restarts.empty());
+             const std::optional<platform::ProcessIdentity> named =
+                 ResumedProcess(run.view.restarts.back());
+             ASSERT_TRUE(named) << run.view.restarts.back();
+             EXPECT_EQ(named->id, run.programs.Id(1));
          };
          run.Command(IDC_START);
-         run.Until([&run] { return run.view.logic->HasEnded(); });
      },
      [](const Window& run) {
          return std::vector<Told>{Log(Starting(run)),
                                   Log(ComposeMessage(MessageId::StartedBeforeClose)),
                                   Log(Text(IDS_CLOSED)), Said("end")};
+     }},
+    {"SessionEndDuringAStopsWaitWritesTheRelaunchTheStopAndTheEndBeforeItReturns", "",
+     [](const Programs& p) { return p.LivesThenEnds(4000ms); }, 3000ms, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         // The second run has started: the stop waits for its relaunch.
+         EXPECT_TRUE(test_support::WaitUntil([&run] { return run.programs.Started() == 2; }, 60s));
+         run.view.whileBusy = [&run] {
+             run.view.logic->OnSessionEnd();
+             EXPECT_TRUE(run.view.logic->HasEnded());
+         };
+         run.Command(IDC_STOP);
+     },
+     [](const Window& run) {
+         return Started(
+             run, {Log(Text(IDS_STOPPING)), Log(RestartedBeforeClose()), Log(Text(IDS_STOPPED)),
+                   Said("idle"), Log(Text(IDS_CLOSED)), Said("end")});
      }},
     {"AutoWithALogThatCannotBeOpenedStartsFirstAndSaysSoAfter", "-auto",
      [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
@@ -598,6 +658,27 @@ const Scenario kScenarios[] = {
                                   Said("end")};
      },
      0, 0, false, [] { std::filesystem::create_directory(MainWindowLogic::kLogFileName); }},
+#ifndef _WIN32
+    // The private runtime folder, where the door would be, is a file.
+    {"ADoorThatCannotBeOpenedIsLoggedAndMonitoringGoesOn", "",
+     [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
+     [](Window& run) {
+         run.Command(IDC_START);
+         run.Command(IDC_STOP);
+         run.Command(IDCANCEL);
+     },
+     [](const Window& run) {
+         const std::string folder =
+             (run.programs.ids.parent_path() / "runtime" / "Boltmender").string();
+         std::vector<Told> told{Log(
+             InstanceDoorNotOpenedText({platform::Operation::OpenInstanceDoor, EPERM, folder}))};
+         const std::vector<Told> then = Started(
+             run, {Log(Text(IDS_STOPPING)), Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+         told.insert(told.end(), then.begin(), then.end());
+         return told;
+     },
+     0, 0, false, [] { test_support::WriteFile("../runtime/Boltmender", "not a folder"); }},
+#endif
     {"OldestLogLinesGoABatchAtATimeUnderTheNotice", "",
      [](const Programs& p) { return p.LivesLong(); }, kSurvival, 0,
      [](Window& run) {
@@ -640,7 +721,8 @@ const Scenario kScenarios[] = {
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-class MainWindowLogicTest : public testing::TestWithParam<Scenario> {
+// Each window in a folder of its own, with the programs it starts recorded there.
+class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(m_dir / "work");
@@ -651,13 +733,53 @@ class MainWindowLogicTest : public testing::TestWithParam<Scenario> {
     }
     void TearDown() override { std::filesystem::current_path(m_previousDir); }
 
+    Programs TestPrograms() const { return {m_dir / "ids", m_dir / "ran-once"}; }
+
+    // Runs a window with `arguments` on a profile holding run.commandLine until
+    // `script` has ended it; its exit code.
+    static int RunWindow(Window& run, const std::string& arguments,
+                         std::chrono::milliseconds survival, int saveError, int& saves,
+                         const std::function<void(Window&)>& script) {
+        MainWindowLogic logic(
+            run.view, arguments,
+            std::make_unique<ScriptedProfile>(platform::ProfileSettings{run.commandLine, false},
+                                              saveError, saves),
+            {survival, 200ms}, [&run] { run.view.Wake(); });
+        run.view.logic = &logic;
+        run.view.body = [&run, &script] { script(run); };
+        const int exitCode = logic.RunMainWindow();
+        run.view.logic = nullptr;
+        return exitCode;
+    }
+
+    static void ExpectTold(const std::vector<Told>& told, const std::vector<Told>& expected) {
+        std::string shown;
+        for (const Told& line : told) {
+            shown += "\n  " + line.kind + ": " + line.text;
+            if (line.dropped > 0) shown += " (" + std::to_string(line.dropped) + " dropped)";
+        }
+        ASSERT_EQ(told.size(), expected.size()) << shown;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(told[i].kind, expected[i].kind) << i << shown;
+            EXPECT_NE(told[i].text.find(expected[i].text), std::string::npos)
+                << i << ": " << expected[i].text << shown;
+            EXPECT_EQ(told[i].dropped, expected[i].dropped) << i << shown;
+            EXPECT_EQ(told[i].notice, expected[i].notice) << i << shown;
+        }
+    }
+
     test_support::TempDir m_dir;
     std::filesystem::path m_previousDir = std::filesystem::current_path();
 #ifndef _WIN32
     // The autostart entry a save removes is the test's own.
     test_support::ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", (m_dir / "config").string()};
+    // So are the door and the locks.
+    const bool m_runtimeMade = std::filesystem::create_directory(m_dir / "runtime");
+    test_support::ScopedEnvironment m_runtime{"XDG_RUNTIME_DIR", (m_dir / "runtime").string()};
 #endif
 };
+
+class MainWindowLogicTest : public WindowTest, public testing::WithParamInterface<Scenario> {};
 
 TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
     const Scenario& scenario = GetParam();
@@ -666,43 +788,133 @@ TEST_P(MainWindowLogicTest, TellsTheWindowWhatHappensInOrder) {
         GTEST_SKIP() << "the sanitizer needs descriptors of its own";
 #endif
     Window run;
-    run.programs = {m_dir / "ids", m_dir / "ran-once"};
+    run.programs = TestPrograms();
     run.commandLine = scenario.commandLine(run.programs);
     if (scenario.prepare) scenario.prepare();
     int saves = 0;
-    int exitCode = -1;
-    {
-        MainWindowLogic logic(
-            run.view, scenario.arguments,
-            std::make_unique<ScriptedProfile>(platform::ProfileSettings{run.commandLine, false},
-                                              scenario.saveError, saves),
-            {scenario.survival, 200ms}, [&run] { run.view.Wake(); });
-        run.view.logic = &logic;
-        run.view.body = [&run, &scenario] { scenario.script(run); };
-        exitCode = logic.RunMainWindow();
-    }
+    const int exitCode = RunWindow(run, scenario.arguments, scenario.survival, scenario.saveError,
+                                   saves, scenario.script);
     run.programs.EndAll();
 
-    const std::vector<Told> expected = scenario.expected(run);
-    std::string shown;
-    for (const Told& line : run.view.told) {
-        shown += "\n  " + line.kind + ": " + line.text;
-        if (line.dropped > 0) shown += " (" + std::to_string(line.dropped) + " dropped)";
-    }
-    ASSERT_EQ(run.view.told.size(), expected.size()) << shown;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(run.view.told[i].kind, expected[i].kind) << i << shown;
-        EXPECT_NE(run.view.told[i].text.find(expected[i].text), std::string::npos)
-            << i << ": " << expected[i].text << shown;
-        EXPECT_EQ(run.view.told[i].dropped, expected[i].dropped) << i << shown;
-        EXPECT_EQ(run.view.told[i].notice, expected[i].notice) << i << shown;
-    }
+    ExpectTold(run.view.told, scenario.expected(run));
     EXPECT_EQ(exitCode, scenario.exitCode);
     EXPECT_EQ(saves, scenario.saves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, MainWindowLogicTest, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- An installer's restart: the program left running is taken over --------
+
+// How the copy that is started again gets its arguments from those the closed
+// copy registered, and whether the program that copy left running still runs
+// and is its own.
+struct Takeover {
+    const char* name;
+    std::string (*arguments)(const std::string& registered);
+    bool programEndsFirst;
+    bool takenOver;
+};
+
+std::string AsRegistered(const std::string& registered) { return registered; }
+
+// The identity of `registered` with another start: the id has passed to another process.
+std::string WithAnotherStart(const std::string& registered) {
+    std::optional<platform::ProcessIdentity> named = ResumedProcess(registered);
+    if (!named) return registered;
+    ++named->started;
+    return RestartArguments(true, named);
+}
+
+const Takeover kTakeovers[] = {
+    {"TheProgramLeftRunningIsMonitoredAndRelaunchedAtItsEnd", &AsRegistered, false, true},
+    {"TheSwitchesAreReadInAnyCase",
+     [](const std::string& registered) {
+         std::string upper = registered;
+         std::transform(upper.begin(), upper.end(), upper.begin(),
+                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+         return upper;
+     },
+     false, true},
+    {"AProgramThatHasEndedIsStartedAnew", &AsRegistered, true, false},
+    {"AnIdThatNamesAnotherProcessNowStartsTheProgramAnew", &WithAnotherStart, false, false},
+    {"AResumeWithoutAnIdentityIsPlainAuto",
+     [](const std::string& registered) { return registered.substr(0, registered.rfind(' ')); },
+     false, false},
+    {"AMalformedIdentityIsPlainAuto",
+     [](const std::string& registered) { return registered + "x"; }, false, false},
+};
+
+void PrintTo(const Takeover& takeover, std::ostream* out) { *out << takeover.name; }
+
+class TakeoverTest : public WindowTest, public testing::WithParamInterface<Takeover> {};
+
+TEST_P(TakeoverTest, TheCopyStartedAgainKeepsOneProgramRunning) {
+    const Takeover& takeover = GetParam();
+    const Programs programs = TestPrograms();
+    // The copy an installer closes: it monitors, and the end leaves the program running.
+    Window closed;
+    closed.programs = programs;
+    closed.commandLine = programs.LivesLong();
+    int saves = 0;
+    RunWindow(closed, "-auto", kSurvival, 0, saves, [](Window& run) {
+        run.Until([&run] { return run.view.HasTold("monitoring"); });
+        run.view.logic->OnSessionEnd();
+    });
+    ASSERT_FALSE(closed.view.restarts.empty());
+    const std::string registered = closed.view.restarts.back();
+    const std::optional<platform::ProcessIdentity> named = ResumedProcess(registered);
+    ASSERT_TRUE(named) << registered;
+    ASSERT_EQ(named->id, programs.Id(1));
+    ASSERT_TRUE(programs.Running(1));
+    if (takeover.programEndsFirst) programs.End(1);
+
+    Window again;
+    again.programs = programs;
+    again.commandLine = closed.commandLine;
+    const std::string arguments = takeover.arguments(registered);
+    RunWindow(again, arguments, kSurvival, 0, saves, [&takeover](Window& run) {
+        run.Until([&run] { return run.view.HasTold("monitoring"); });
+        if (takeover.takenOver) {
+            EXPECT_EQ(run.programs.Started(), 1u);
+            // Monitored as if it had passed its check: started again at its end.
+            run.programs.End(1);
+            run.Until([&run] { return run.view.told.size() > 4; });
+            EXPECT_EQ(run.programs.Started(), 2u);
+            // The restart now names the new process.
+            const std::optional<platform::ProcessIdentity> relaunched =
+                ResumedProcess(run.view.restarts.back());
+            EXPECT_TRUE(relaunched && relaunched->id == run.programs.Id(2))
+                << run.view.restarts.back();
+        } else {
+            EXPECT_EQ(run.programs.Started(), 2u);
+        }
+        run.Command(IDC_STOP);
+        run.Command(IDCANCEL);
+    });
+    // The program runs on after the stop; one not taken over is left alone.
+    if (!takeover.programEndsFirst) {
+        EXPECT_TRUE(programs.Running(takeover.takenOver ? 2 : 1));
+    }
+    programs.EndAll();
+
+    std::vector<Told> expected{Said("minimize"), Log(Starting(again))};
+    if (takeover.takenOver) {
+        expected.insert(expected.end(), {Log(ComposeMessage(MessageId::MonitoredAgain)),
+                                         Said("monitoring"), Log(Restarted())});
+    } else {
+        expected.insert(expected.end(), {Log(Text(IDS_STARTED)), Said("monitoring")});
+    }
+    expected.insert(expected.end(),
+                    {Log(Text(IDS_STOPPING)), Log(Text(IDS_STOPPED)), Said("idle"), Said("end")});
+    ExpectTold(again.view.told, expected);
+    EXPECT_EQ(again.view.restarts.back(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, TakeoverTest, testing::ValuesIn(kTakeovers),
+                         [](const testing::TestParamInfo<Takeover>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "child_process_test.h"
 #include "res/messages.h"
@@ -157,6 +159,99 @@ TEST_F(ProcessTest, ClosingARunningChildStillReapsItWhenItEnds) {
     EXPECT_TRUE(IsAlive(pid));
     // Reaped, so the pid is gone from /proc rather than left as a zombie.
     EXPECT_TRUE(WaitUntil([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+}
+
+// --- Processes opened by their identity -----------------------------------
+
+// The start field of /proc/<pid>/stat as the shell's tools read it, for a
+// program whose name has no blank: the test's own reading, not the code's.
+std::uint64_t StartFieldOf(pid_t pid) {
+    std::istringstream fields(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    for (int number = 1; number <= 22; ++number) fields >> field;
+    return std::stoull(field);
+}
+
+// A `sleep 30` whose parent has ended, as a program left running by the
+// utility that started it is: not our child, so never ours to reap.
+platform::ProcessIdentity StartOrphan(const fs::path& folder) {
+    const fs::path pidFile = folder / "orphan";
+    platform::Result<ProcessHandle> shell =
+        SpawnProcess({"sh", "-c", "sleep 30 & echo $! > " + Quoted(pidFile)});
+    EXPECT_TRUE(shell);
+    if (!shell) return {};
+    EXPECT_EQ(shell->Wait(10s), ProcessHandle::State::Ended);
+    shell->Close();
+    const pid_t pid = ReadPids(pidFile).at(0);
+    return {static_cast<std::uint64_t>(pid), StartFieldOf(pid)};
+}
+
+TEST_F(ProcessTest, AProcessLeftRunningByAnotherIsOpenedByItsIdentityAndItsEndAwaited) {
+    TempDir dir;
+    const platform::ProcessIdentity orphan = StartOrphan(dir.Path());
+    const auto pid = static_cast<pid_t>(orphan.id);
+    ASSERT_TRUE(IsAlive(pid));
+    ASSERT_NE(StatusField(pid, "PPid"), std::to_string(::getpid()));
+
+    platform::Result<ProcessHandle> opened = platform::OpenRunningProcess(orphan);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->IsOpen());
+    EXPECT_EQ(opened->Pid(), pid);
+    EXPECT_EQ(opened->Identity(), orphan);
+    platform::WakeEvent wake;
+    EXPECT_EQ(opened->EndCannotBeAwaited(wake), std::nullopt);
+    EXPECT_EQ(opened->WaitForEndOrWake(wake, 50ms), ProcessHandle::EndOrWake::TimedOut);
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(opened->WaitForEndOrWake(wake, 10s), ProcessHandle::EndOrWake::Ended);
+    EXPECT_EQ(opened->Wait(0ms), ProcessHandle::State::Ended);
+    opened->Close();
+    // Its own parent reaps it, and nothing of ours is left waiting for it.
+    EXPECT_TRUE(WaitUntil([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }, 10s));
+    EXPECT_TRUE(ZombieChildren().empty());
+
+    // Ended, it is no longer there to take over.
+    platform::Result<ProcessHandle> again = platform::OpenRunningProcess(orphan);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsOpen());
+}
+
+// Only the process an identity names is opened: not another process that has
+// the id now (another start), nor an id no process can have.
+TEST_F(ProcessTest, AnIdentityThatNamesNoRunningProcessOpensNothing) {
+    platform::Result<ProcessHandle> child = SpawnProcess({"sleep", "30"});
+    ASSERT_TRUE(child);
+    const pid_t pid = child->Pid();
+    const platform::Result<platform::ProcessIdentity> identity = child->Identity();
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(*identity,
+              (platform::ProcessIdentity{static_cast<std::uint64_t>(pid), StartFieldOf(pid)}));
+    const platform::ProcessIdentity others[] = {
+        {identity->id, identity->started + 1},
+        {identity->id, identity->started - 1},
+        {0, identity->started},
+        {std::uint64_t(1) << 40, identity->started},
+    };
+    for (const platform::ProcessIdentity& other : others) {
+        platform::Result<ProcessHandle> opened = platform::OpenRunningProcess(other);
+        ASSERT_TRUE(opened) << platform::ProcessIdentityText(other);
+        EXPECT_FALSE(opened->IsOpen()) << platform::ProcessIdentityText(other);
+    }
+    // A zombie has ended, though its id is not free yet.
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(child->Wait(10s), ProcessHandle::State::Ended);
+    platform::Result<ProcessHandle> ended = platform::OpenRunningProcess(*identity);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->IsOpen());
+}
+
+TEST(ProcessIdentityText, IsReadBackAndNothingElseIs) {
+    const platform::ProcessIdentity identity{4194304, 18446744073709551615u};
+    EXPECT_EQ(platform::ProcessIdentityText(identity), "4194304:18446744073709551615");
+    EXPECT_EQ(platform::ParseProcessIdentity("4194304:18446744073709551615"), identity);
+    for (const char* text : {"", ":", "12", "12:", ":34", "12:34:", "12:34 ", " 12:34", "+12:34",
+                             "12:-34", "1a:34", "12:18446744073709551616", "0x12:34"}) {
+        EXPECT_EQ(platform::ParseProcessIdentity(text), std::nullopt) << '"' << text << '"';
+    }
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(SoakTest, ThousandsOfRestartsLeaveNoDescriptorThreadZombieOrMemoryBehind) {
             ASSERT_EQ(message->message, WM_MONITOR_NOTIFY);
             ASSERT_EQ(message->wParam, 1u)
                 << "cycle " << cycle << ": " << (message->text ? *message->text : "(no text)");
-            EXPECT_EQ(message->text, nullptr);
+            // Naming the process it started.
+            EXPECT_TRUE(message->text && platform::ParseProcessIdentity(*message->text));
             ++relaunches;
             // The new application waits on the pipe, so the monitoring thread is
             // between checks and holds exactly what it holds between relaunches.

@@ -133,6 +133,45 @@ TEST_F(SpawnTest, RunningUntilTerminatedThenEndedAndClosedHandleFails) {
     EXPECT_EQ(closed.Failure().code, ERROR_INVALID_HANDLE);
 }
 
+// A process opened by its identity is the one that identity names, while it runs.
+TEST_F(SpawnTest, ARunningProcessIsOpenedByItsIdentityAndNoOtherIs) {
+    platform::Result<platform::ProcessHandle> spawned = platform::SpawnProcess(*PrepareCommand(
+        win32_test::Command("record \"" + win32_test::Utf8(m_ids) + "\" sleep 600000")));
+    ASSERT_TRUE(spawned);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return !win32_test::ReadIds(m_ids).empty(); }, 60s));
+    const DWORD id = win32_test::ReadIds(m_ids).front();
+    const platform::Result<platform::ProcessIdentity> identity = spawned->Identity();
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->id, id);
+    {
+        FILETIME creation{}, exit{}, kernel{}, user{};
+        const platform::UniqueHandle own = win32_test::OpenProcessById(id);
+        ASSERT_TRUE(::GetProcessTimes(own.Get(), &creation, &exit, &kernel, &user));
+        EXPECT_EQ(identity->started,
+                  (std::uint64_t(creation.dwHighDateTime) << 32) | creation.dwLowDateTime);
+    }
+
+    platform::Result<ProcessHandle> opened = platform::OpenRunningProcess(*identity);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->IsOpen());
+    EXPECT_EQ(opened->Identity(), *identity);
+    EXPECT_EQ(opened->Wait(0ms), ProcessHandle::State::Running);
+    for (const platform::ProcessIdentity& other :
+         {platform::ProcessIdentity{id, identity->started + 1},
+          platform::ProcessIdentity{0, identity->started},
+          platform::ProcessIdentity{std::uint64_t(1) << 40, 1}}) {
+        platform::Result<ProcessHandle> none = platform::OpenRunningProcess(other);
+        ASSERT_TRUE(none) << platform::ProcessIdentityText(other);
+        EXPECT_FALSE(none->IsOpen()) << platform::ProcessIdentityText(other);
+    }
+    ASSERT_TRUE(::TerminateProcess(spawned->NativeHandle(), 9));
+    EXPECT_EQ(opened->Wait(60s), ProcessHandle::State::Ended);
+    // Ended, it is no longer there to take over, though its id is not free yet.
+    platform::Result<ProcessHandle> ended = platform::OpenRunningProcess(*identity);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->IsOpen());
+}
+
 // As Browse puts a chosen program into the field.
 TEST_F(SpawnTest, AProgramInAFolderWithBlanksRunsFromItsQuotedPath) {
     const std::filesystem::path folder = m_dir / "with blank";

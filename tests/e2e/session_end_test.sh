@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The end of a session while the utility monitors: each of the signals a
 # session sends at logout (SIGTERM, SIGHUP, SIGINT), while it simply monitors
-# and while a relaunch waits out its five seconds, and the X server going away.
+# and while a relaunch waits out its five seconds, and the X server going away,
+# also during a start's and a stop's wait, where Qt ends the program as soon
+# as the end returns.
 # The utility asks nothing and saves nothing, ends at once with status 0, and
 # its log ends with what was under way and the closing entry; the program runs.
 # Usage: session_end_test.sh BOLTMENDER OUTPUT_FOLDER
@@ -20,6 +22,7 @@ write_profile "$watched"
 profile="$XDG_CONFIG_HOME/Fenwyk/Boltmender.conf"
 
 readonly closed="Boltnemder was closed."
+readonly cut_start="The application was started; Boltmender was closed before its five-second check was over."
 readonly cut_relaunch="The termination of the application was detected. The application was started again; Boltmender was closed before its five-second check was over."
 
 # Starts the utility with -auto on a fresh log and a fresh program; sets pid
@@ -90,6 +93,43 @@ inode=$(stat -c %i "$profile")
 kill -KILL "$X_SESSION_SERVER_PID"
 # shellcheck disable=SC2034
 entries=("$closed") runs=(1)
+check_end entries runs "$inode"
+
+# The X server again, after a case that killed it.
+restart_x_server() {
+    x__start_xvfb || fail "Xvfb did not start again"
+    x__start_wm || fail "openbox did not start again"
+}
+
+x_step "the X server goes away during the start's wait: the start cut short, the closing entry, status 0"
+restart_x_server
+kill_recorded "$watched"
+rm -f "$watched.pids" "$watched.ran" "$(log_file)"
+inode=$(stat -c %i "$profile")
+x_start_program "$program" -auto
+pid=$X_LAST_PID
+wait_for_entry "Starting the application..." 30 || fail "the start did not begin"
+wait_for_run "$watched" 1 10 || fail "the program was not started"
+kill -KILL "$X_SESSION_SERVER_PID"
+# shellcheck disable=SC2034
+entries=("$cut_start" "$closed") runs=(1)
+check_end entries runs "$inode"
+
+x_step "the X server goes away during the stop's wait: the relaunch, the stop, the closing entry, status 0"
+restart_x_server
+kill_recorded "$watched"
+rm -f "$watched.pids" "$watched.ran" "$(log_file)"
+inode=$(stat -c %i "$profile")
+start_utility
+x_click "$main" "${at_start[@]}" || fail "could not click Start"
+wait_for_entry "The application was started successfully." 30 || fail "monitoring did not start"
+wait_for_run "$watched" 2 30 || fail "the program was not started again"
+x_click "$main" "${at_stop[@]}" || fail "could not click Stop"
+wait_for_entry "Stopping monitoring the application..." 10 || fail "the stop did not begin"
+kill -KILL "$X_SESSION_SERVER_PID"
+# shellcheck disable=SC2034
+entries=("Stopping monitoring the application..." "$cut_relaunch"
+    "The monitoring was stopped successfully." "$closed") runs=(2)
 check_end entries runs "$inode"
 
 echo "PASS: the end of a session"

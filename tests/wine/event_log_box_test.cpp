@@ -42,6 +42,7 @@ class LogBoxView : public MainWindowView {
     void SetAutoStartChecked(bool) override {}
     void ShowMonitoringState(bool) override {}
     bool IsStopEnabled() const override { return false; }
+    void RegisterRestart(const std::string&) override {}
     MessageAnswer ShowMessageBox(const std::string&, MessageIcon, MessageButtons) override {
         return MessageAnswer::Ok;
     }

@@ -19,12 +19,18 @@
 //                                          the width its text needs in the templates' font, 1 when
 //                                          it overlaps another control (a group box around
 //                                          it aside) else 0, and its text
-//   window_probe endsession TITLE LPARAM   what the system sends at the end of a session, and
+//   window_probe endsession TITLE LPARAM [end]
+//                                          what the system sends at the end of a session, and
 //                                          an installer's Restart Manager with LPARAM 1
 //                                          (ENDSESSION_CLOSEAPP): WM_QUERYENDSESSION, then
-//                                          WM_ENDSESSION; prints the first's answer
+//                                          WM_ENDSESSION; prints the first's answer; with end,
+//                                          ends the window's process as soon as WM_ENDSESSION
+//                                          returns, as the system may
 //   window_probe kill PID                  ends the process as a task manager would
 //   window_probe alive PID                 1 while the process runs, else 0
+//   window_probe identity PID              the process's id and creation time (in 100 ns
+//                                          units), ID:TIME, as a restart names the process to
+//                                          take over (Wine cannot read a registered restart back)
 // Exit status 2 when no visible window has that exact title.
 #include <windows.h>
 
@@ -120,6 +126,20 @@ int wmain(int argc, wchar_t** argv) {
         Print(alive ? "1" : "0");
         return 0;
     }
+    if (command == L"identity" && argc == 3) {
+        const DWORD id = std::wcstoul(argv[2], nullptr, 10);
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        if (!process) return 1;
+        FILETIME creation{}, exit{}, kernel{}, user{};
+        const BOOL known = GetProcessTimes(process, &creation, &exit, &kernel, &user);
+        CloseHandle(process);
+        if (!known) return 1;
+        const unsigned long long created =
+            (static_cast<unsigned long long>(creation.dwHighDateTime) << 32) |
+            creation.dwLowDateTime;
+        Print(std::to_string(id) + ":" + std::to_string(created));
+        return 0;
+    }
     if (argc < 3) return 64;
     HWND window = FindTitled(argv[2]);
     if (!window) return 2;
@@ -192,17 +212,27 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
-    if (command == L"endsession" && argc == 4) {
+    if (command == L"endsession" && (argc == 4 || (argc == 5 && std::wstring(argv[4]) == L"end"))) {
         const LPARAM reason = std::wcstol(argv[3], nullptr, 0);
+        // Opened first, so that nothing comes between the end's return and the termination.
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        const HANDLE process = argc == 5 ? OpenProcess(PROCESS_TERMINATE, FALSE, owner) : nullptr;
+        if (argc == 5 && !process) return 1;
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 5000,
-                                 &answer))
-            return 1;
-        Print(std::to_string(answer));
-        return SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 5000,
-                                   nullptr)
-                   ? 0
-                   : 1;
+        bool sent = SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG,
+                                        5000, &answer) != 0;
+        if (sent) {
+            Print(std::to_string(answer));
+            std::fflush(stdout);
+            sent = SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 10000,
+                                       nullptr) != 0;
+        }
+        if (process) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        return sent ? 0 : 1;
     }
     if (command == L"text" && argc == 3) {
         for (HWND child : Children(window)) {
