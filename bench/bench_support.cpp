@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "parse_number.h"
 
@@ -72,5 +73,15 @@ void Progress(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 }
+
+Spread SpreadOf(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    const std::size_t count = figures.size();
+    const double median =
+        count % 2 != 0 ? figures[count / 2] : (figures[count / 2 - 1] + figures[count / 2]) / 2;
+    return {median, figures.front(), figures.back()};
+}
+
+double Median(std::vector<double> figures) { return SpreadOf(std::move(figures)).median; }
 
 }  // namespace bench_support

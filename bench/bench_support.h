@@ -121,4 +121,14 @@ std::string Format(const char* format, ...) __attribute__((format(BENCH_PRINTF_F
 // A line on stderr at once, so that a long run shows where it is.
 void Progress(const std::string& text);
 
+// The median of figures (of the middle two, where they are even in number),
+// the best (lowest) and the worst (highest); none may be asked of no figures.
+struct Spread {
+    double median = 0;
+    double best = 0;
+    double worst = 0;
+};
+Spread SpreadOf(std::vector<double> figures);
+double Median(std::vector<double> figures);
+
 }  // namespace bench_support

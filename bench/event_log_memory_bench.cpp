@@ -199,21 +199,10 @@ std::optional<Run> MeasureInChild(int argc, char* argv[], int upTo) {
     return run;
 }
 
-// The median, the best and the worst of the ratios, and what they support
-// against `target`.
-struct Spread {
-    double median = 0;
-    double best = 0;
-    double worst = 0;
-};
+using bench_support::Spread;
+using bench_support::SpreadOf;
 
-Spread SpreadOf(std::vector<double> ratios) {
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    return {median, ratios.front(), ratios.back()};
-}
-
+// What the spread of the ratios supports against `target`.
 const char* Verdict(const Spread& spread, double target) {
     if (spread.worst <= target) return "met in every run";
     if (spread.median <= target) return "met at the median";

@@ -32,10 +32,7 @@ constexpr int kRepaintEvery = 10;
 
 long long ResidentBytes() { return measure::ResidentKiB() * 1024LL; }
 
-double Median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
+using bench_support::Median;
 
 // An entry as LogEvent makes it, with a timestamp-sized prefix.
 std::string Entry(int index) {

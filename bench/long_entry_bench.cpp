@@ -38,19 +38,8 @@ std::string LongEntry(std::size_t bytes, bool unbroken) {
     return "22/12/25 14.00.00 - Starting the application...\r\n\r\n" + line + "\r\n";
 }
 
-struct Spread {
-    double best = 0;
-    double median = 0;
-    double worst = 0;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const std::size_t count = samples.size();
-    const double median =
-        count % 2 != 0 ? samples[count / 2] : (samples[count / 2 - 1] + samples[count / 2]) / 2;
-    return {samples.front(), median, samples.back()};
-}
+using bench_support::Spread;
+using bench_support::SpreadOf;
 
 // One entry in a fresh window, until the event loop has laid it out and
 // painted it: through AppendToEventLog, or put into the box uncut.

@@ -1,6 +1,5 @@
 #include "desktop_notification.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -108,13 +107,7 @@ class DesktopNotifier : public QObject {
     void OnActionInvoked(uint id, const QString& action) {
         if (!m_ids.contains(id) || (action != kDefaultAction && action != kShowAction)) return;
         // The box that tells the failure in full, when one is open.
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == &m_window) box = nullptr;
-        // A window manager may pass the activation of a window with a modal box
-        // on to the box, and restore only what is minimized: the box shown over
-        // the minimized window goes with it for a moment, so that both return.
-        if (box != nullptr && m_window.isMinimized())
-            box->setWindowState(box->windowState() | Qt::WindowMinimized);
+        QWidget* const box = ModalBoxToBringBackWith(m_window);
         BringToFrontForUser(m_window);
         if (box != nullptr) BringToFrontForUser(*box);
     }

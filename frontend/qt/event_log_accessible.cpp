@@ -5,11 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "accessible_text_selection.h"
 #include "event_log_view.h"
 
 namespace {
 
-class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class EventLogAccessible : public QAccessibleWidget, public AccessibleTextSelection<EventLogView> {
   public:
     explicit EventLogAccessible(EventLogView* view)
         : QAccessibleWidget(view, QAccessible::EditableText) {}
@@ -47,30 +48,6 @@ class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInter
         return found == children.end() ? -1 : int(found - children.begin());
     }
 
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        const auto [start, end] = View().SelectionOffsets();
-        const bool exists = selectionIndex == 0 && start != end;
-        *startOffset = exists ? start : 0;
-        *endOffset = exists ? end : 0;
-    }
-    int selectionCount() const override {
-        const auto [start, end] = View().SelectionOffsets();
-        return start != end ? 1 : 0;
-    }
-    // The box holds one selection: a new one takes the place of the old.
-    void addSelection(int startOffset, int endOffset) override {
-        View().Select(startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) View().Select(View().CaretOffset(), View().CaretOffset());
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0) View().Select(startOffset, endOffset);
-    }
-
-    int cursorPosition() const override { return View().CaretOffset(); }
-    void setCursorPosition(int position) override { View().Select(position, position); }
-
     QString text(int startOffset, int endOffset) const override {
         if (startOffset < 0 || endOffset < startOffset) return {};
         return View().PlainText().mid(startOffset, endOffset - startOffset);
@@ -86,15 +63,10 @@ class EventLogAccessible : public QAccessibleWidget, public QAccessibleTextInter
         return View().OffsetAt(View().viewport()->mapFromGlobal(point));
     }
     void scrollToSubstring(int startIndex, int) override { View().ScrollToOffset(startIndex); }
-    // One run of plain text: no attributes anywhere.
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = offset < 0 || offset > characterCount() ? -1 : 0;
-        *endOffset = *startOffset < 0 ? -1 : characterCount();
-        return {};
-    }
 
   private:
     EventLogView& View() const { return *static_cast<EventLogView*>(widget()); }
+    EventLogView& TextControl() const override { return View(); }
 
     // The widget's children as Qt's own interface finds them, but the viewport.
     std::vector<QAccessibleInterface*> Children() const {

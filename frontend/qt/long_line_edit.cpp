@@ -386,7 +386,7 @@ void LongLineEdit::MoveCursor(std::size_t byte, bool keepAnchor) {
 void LongLineEdit::NotifyCursorMoved() {
     if (!QAccessible::isActive()) return;
     const auto [start, end] = SelectionOffsets();
-    const int cursor = CursorOffset();
+    const int cursor = CaretOffset();
     QAccessibleTextSelectionEvent selected(this, start, end);
     selected.setCursorPosition(cursor);
     QAccessible::updateAccessibility(&selected);
@@ -643,7 +643,7 @@ void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     if (event->replacementLength() > 0 && m_cursor == m_anchor) {
-        const int at = CursorOffset() + event->replacementStart();
+        const int at = CaretOffset() + event->replacementStart();
         Select(at, at + event->replacementLength());
     }
     InsertTyped(event->commitString());

@@ -41,7 +41,7 @@ class LongLineEdit : public QWidget {
     int Utf16Offset(std::size_t byte) const;
     std::size_t ByteOffset(int utf16) const;
     QString Utf16Text(int start, int end) const;
-    int CursorOffset() const { return Utf16Offset(m_cursor); }
+    int CaretOffset() const { return Utf16Offset(m_cursor); }
     // The selection's start and end; equal when nothing is selected.
     std::pair<int, int> SelectionOffsets() const;
     void Select(int anchorOffset, int cursorOffset);

@@ -3,12 +3,13 @@
 #include <QAccessibleWidget>
 #include <memory>
 
+#include "accessible_text_selection.h"
 #include "long_line_edit.h"
 
 namespace {
 
 class LongLineEditAccessible : public QAccessibleWidget,
-                               public QAccessibleTextInterface,
+                               public AccessibleTextSelection<LongLineEdit>,
                                public QAccessibleEditableTextInterface {
   public:
     explicit LongLineEditAccessible(LongLineEdit* edit)
@@ -42,30 +43,6 @@ class LongLineEditAccessible : public QAccessibleWidget,
         Edit().ReplaceRange(0, Edit().Utf16Length(), text);
     }
 
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        const auto [start, end] = Edit().SelectionOffsets();
-        const bool exists = selectionIndex == 0 && start != end;
-        *startOffset = exists ? start : 0;
-        *endOffset = exists ? end : 0;
-    }
-    int selectionCount() const override {
-        const auto [start, end] = Edit().SelectionOffsets();
-        return start != end ? 1 : 0;
-    }
-    // The field holds one selection: a new one takes the place of the old.
-    void addSelection(int startOffset, int endOffset) override {
-        Edit().Select(startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) Edit().Select(Edit().CursorOffset(), Edit().CursorOffset());
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0) Edit().Select(startOffset, endOffset);
-    }
-
-    int cursorPosition() const override { return Edit().CursorOffset(); }
-    void setCursorPosition(int position) override { Edit().Select(position, position); }
-
     QString text(int startOffset, int endOffset) const override {
         return Edit().Utf16Text(startOffset, endOffset);
     }
@@ -80,14 +57,6 @@ class LongLineEditAccessible : public QAccessibleWidget,
         return Edit().OffsetAt(Edit().mapFromGlobal(point));
     }
     void scrollToSubstring(int startIndex, int) override { Edit().ScrollToOffset(startIndex); }
-    // One run of plain text: no attributes anywhere.
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        const int count = characterCount();
-        *startOffset = offset < 0 || offset > count ? -1 : 0;
-        *endOffset = *startOffset < 0 ? -1 : count;
-        return {};
-    }
-
     void deleteText(int startOffset, int endOffset) override {
         Edit().ReplaceRange(startOffset, endOffset, {});
     }
@@ -100,6 +69,7 @@ class LongLineEditAccessible : public QAccessibleWidget,
 
   private:
     LongLineEdit& Edit() const { return *static_cast<LongLineEdit*>(widget()); }
+    LongLineEdit& TextControl() const override { return Edit(); }
 };
 
 QAccessibleInterface* MakeLongLineEditAccessible(const QString&, QObject* object) {

@@ -158,14 +158,19 @@ void KeepLaunchToken() {
 
 std::string LaunchToken() { return OnWayland() ? g_waylandActivationToken : g_x11StartupId; }
 
-void BringToFrontForLaunch(QWidget& window, const std::string& launchToken) {
+QWidget* ModalBoxToBringBackWith(QWidget& window) {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == &window) return nullptr;
     // A window manager may pass the activation of a window with a modal box on
     // to the box, and restore only what is minimized: the box shown over the
     // minimized window goes with it for a moment, so that both return.
-    QWidget* box = QApplication::activeModalWidget();
-    if (box == &window) box = nullptr;
     if (box != nullptr && window.isMinimized())
         box->setWindowState(box->windowState() | Qt::WindowMinimized);
+    return box;
+}
+
+void BringToFrontForLaunch(QWidget& window, const std::string& launchToken) {
+    QWidget* const box = ModalBoxToBringBackWith(window);
     Restore(window);
     if (box != nullptr) Restore(*box);
     // A token is good for one activation: the box's, where one is open.

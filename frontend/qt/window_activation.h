@@ -15,6 +15,10 @@ void KeepLaunchToken();
 // The kept token of the platform in use; empty when the launch had none.
 std::string LaunchToken();
 
+// The modal box open over `window`, to be brought back with it (after it),
+// made to follow it where the window is minimized; none when no box is open.
+QWidget* ModalBoxToBringBackWith(QWidget& window);
+
 // As BringToFrontForUser, for a later launch of the program whose token is
 // `launchToken`, and with the modal box in front where one is open.
 void BringToFrontForLaunch(QWidget& window, const std::string& launchToken);
