@@ -13,15 +13,22 @@
 
 namespace {
 
-// An identity as a relaunch's notification carries it; null when there is none,
-// or no memory for it: the relaunch succeeded all the same.
-std::unique_ptr<std::string> ProcessText(const std::optional<platform::ProcessIdentity>& process) {
-    if (!process) return nullptr;
+// A notification's text on the heap, as its receiver owns it; null when there
+// is no memory for it, which the receiver takes for a text it cannot have.
+template <class MakeText>
+std::unique_ptr<std::string> HeapText(MakeText makeText) noexcept {
     try {
-        return std::make_unique<std::string>(platform::ProcessIdentityText(*process));
+        return std::make_unique<std::string>(makeText());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+// An identity as a relaunch's notification carries it; null when there is
+// none: the relaunch succeeded all the same.
+std::unique_ptr<std::string> ProcessText(const std::optional<platform::ProcessIdentity>& process) {
+    if (!process) return nullptr;
+    return HeapText([&] { return platform::ProcessIdentityText(*process); });
 }
 
 }  // namespace
@@ -203,15 +210,11 @@ void CAppMonitor::PostIfEndNotAwaited(Shared& shared, std::time_t when) {
     const std::optional<platform::Failure> failure =
         shared.m_hProcess.EndCannotBeAwaited(shared.stopEvent);
     if (!failure) return;
-    std::unique_ptr<std::string> why;
-    try {
-        why = std::make_unique<std::string>(DescribeSystemError(failure->code));
-    } catch (const std::bad_alloc&) {
-        // The receiver takes a null text for a cause it cannot describe; the
-        // relaunch itself succeeded all the same.
-    }
-    platform::PostThreadMessage(shared.m_pOwnerThread,
-                                {WM_MONITOR_NOTIFY, kMonitorEndNotAwaited, std::move(why), when});
+    // Without its cause, the relaunch itself succeeded all the same.
+    platform::PostThreadMessage(
+        shared.m_pOwnerThread,
+        {WM_MONITOR_NOTIFY, kMonitorEndNotAwaited,
+         HeapText([&] { return DescribeSystemError(failure->code); }), when});
 }
 
 void CAppMonitor::CheckApplication(Shared& shared) {
@@ -256,14 +259,9 @@ void CAppMonitor::CheckApplication(Shared& shared) {
     const std::time_t ended = std::time(nullptr);
     SetStopRequest(shared, true);
     if (shared.abandoned) return;
-    std::unique_ptr<std::string> copy;
-    try {
-        copy = std::make_unique<std::string>(std::move(failure));
-    } catch (const std::bad_alloc&) {
-        // The receiver takes a null text for a failure it cannot describe.
-    }
-    platform::PostThreadMessage(shared.m_pOwnerThread,
-                                {WM_MONITOR_NOTIFY, form, std::move(copy), ended});
+    platform::PostThreadMessage(
+        shared.m_pOwnerThread,
+        {WM_MONITOR_NOTIFY, form, HeapText([&] { return std::move(failure); }), ended});
 }
 
 unsigned CAppMonitor::MonitorThreadProc(void* param) {
